@@ -1,0 +1,36 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+set(KV_WARNING_FLAGS -Wall -Wextra)
+
+# Warnings for our own sources only: the plug-in target also compiles JUCE's module sources.
+function(kv_own_sources target)
+    target_sources(${target} PRIVATE ${ARGN})
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${KV_WARNING_FLAGS}")
+endfunction()
+
+function(kv_warnings target)
+    target_compile_options(${target} PRIVATE ${KV_WARNING_FLAGS})
+endfunction()
+
+# -isystem wins over -I for the same folder, so JUCE's headers stop warning in our code.
+function(kv_treat_juce_as_system target)
+    get_target_property(core_includes juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+    target_include_directories(${target} SYSTEM PUBLIC ${core_includes})
+endfunction()
+
+macro(kv_apply_sanitizers)
+    if(KV_SANITIZE)
+        add_compile_options(-fsanitize=${KV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+        add_link_options(-fsanitize=${KV_SANITIZE})
+    endif()
+endmacro()
+
+# A test or tool that links the plug-in's shared code: it must see exactly the plug-in's
+# include folders and definitions, and must not compile JUCE's modules a second time.
+function(kv_link_plugin_code target)
+    target_link_libraries(${target} PRIVATE KestrineVesk)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:KestrineVesk,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:KestrineVesk,COMPILE_DEFINITIONS>)
+    kv_treat_juce_as_system(${target})
+    kv_warnings(${target})
+endfunction()

@@ -1,0 +1,12 @@
+# Sourced by the scripts in tools/: one ccache set-up for every build tree of the project.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+KV_JOBS="${KV_JOBS:-$(nproc)}"
+
+# configure_and_build <build dir> <cmake arguments...>
+configure_and_build() {
+    local dir="$1"; shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$KV_JOBS"
+}

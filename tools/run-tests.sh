@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything from scratch (reusing ccache) and runs the whole test suite:
+# the Release build with every test, then the unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+source tools/build-env.sh
+
+echo "== Release build and tests"
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+ctest --test-dir build/release --output-on-failure -j "$KV_JOBS"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DKV_SANITIZE=address,undefined -DKV_BUILD_BENCHMARKS=OFF -DKV_BUILD_TOOLS=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$KV_JOBS" -LE integration
