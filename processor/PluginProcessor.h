@@ -35,12 +35,17 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
 
+    // The editor's window width, kept with the project; 0 means none is stored.
+    int getEditorWidth() const noexcept { return editorWidth.load (std::memory_order_relaxed); }
+    void setEditorWidth (int width) noexcept { editorWidth.store (width, std::memory_order_relaxed); }
+
     juce::SharedResourcePointer<beta::FeedbackSender> feedbackSender;
     juce::File feedbackFolder;
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
     juce::RangedAudioParameter* bypassParameter = nullptr;
+    std::atomic<int> editorWidth { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
