@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "BinaryData.h"
 #include "editor/EditorStyle.h"
 #include "editor/SkinSettings.h"
 #include "processor/Parameters.h"
@@ -36,6 +37,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 {
     setLookAndFeel (&modernLookAndFeel);
     addAndMakeVisible (content);
+    loadLogos();
 
     setupKnob (inputKnob, ParamIDs::inputGain, "Input", ivoryColour);
     setupKnob (hysteresisKnob, ParamIDs::crossover, "Hysteresis", accentColour);
@@ -79,6 +81,23 @@ PluginEditor::~PluginEditor()
 
     setConstrainer (nullptr);
     setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+// One mark, recoloured for each skin; without it neither skin draws a logo.
+void PluginEditor::loadLogos()
+{
+    const auto mark = juce::Drawable::createFromImageData (BinaryData::qv_mark_svg, (size_t) BinaryData::qv_mark_svgSize);
+
+    if (mark == nullptr)
+        return;
+
+    const juce::Colour logoColours[] { juce::Colour (0xfffcf9f7), juce::Colour (0xffddd0b6) };
+    for (int i = 0; i < 2; ++i)
+    {
+        logo[i] = mark->createCopy();
+        logo[i]->replaceColour (juce::Colours::black, logoColours[i]);
+    }
 }
 
 //==============================================================================

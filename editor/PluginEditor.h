@@ -42,6 +42,7 @@ private:
 
     void timerCallback() override;
 
+    void loadLogos();
     void setupKnob (KnobGroup& group, const juce::String& parameterID, const juce::String& displayName, juce::uint32 arcColour);
     void setupInputOutputLink();
     void onInputDragStart();

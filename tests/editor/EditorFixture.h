@@ -15,6 +15,7 @@ struct EditorTestAccess
     static KnobGroup& hysteresisKnob (PluginEditor& e) { return e.hysteresisKnob; }
     static juce::ComponentBoundsConstrainer& constrainer (PluginEditor& e) { return e.constrainer; }
     static juce::TooltipWindow& tooltipWindow (PluginEditor& e) { return e.tooltipWindow; }
+    static juce::Drawable* logo (PluginEditor& e, int index) { return e.logo[index].get(); }
     static void applySkin (PluginEditor& e) { e.applySkin(); }
     static void setVintageSkin (PluginEditor& e, bool vintage) { e.setVintageSkin (vintage); }
 };

@@ -162,6 +162,21 @@ TEST_F (EditorWindow, ControlsCarryTheirIDsTitlesAndTooltips)
     EXPECT_EQ (EditorTestAccess::tooltipWindow (*editor).getParentComponent(), editor.get());
 }
 
+TEST_F (EditorWindow, HasTheLogoMarkInEachSkinsColour)
+{
+    auto editor = openEditor (processor);
+    const juce::uint32 colours[] { 0xfffcf9f7, 0xffddd0b6 };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* logo = EditorTestAccess::logo (*editor, i);
+        ASSERT_NE (logo, nullptr);
+        EXPECT_FALSE (logo->replaceColour (juce::Colours::black, juce::Colours::red)) << "logo " << i;
+        EXPECT_TRUE (logo->replaceColour (juce::Colour (colours[i]), juce::Colours::red)) << "logo " << i;
+        EXPECT_EQ (logo->getDrawableBounds(), EditorTestAccess::logo (*editor, 1 - i)->getDrawableBounds());
+    }
+}
+
 //==============================================================================
 TEST_F (EditorWindow, OpeningWritesNoWidthAndTellsTheHostNothing)
 {
