@@ -7,8 +7,12 @@ cd "$(dirname "$0")/.."
 build=build/windows
 bash tools/build-windows.sh --target KestrineVesk_VST3 tests/engine/all tests/processor/all tests/windows/all
 
-# Wine's server outlives the programs by a few seconds; end it with the stage, whatever happens.
-trap 'WINEPREFIX="$PWD/$build/wine" wineserver -k 2>/dev/null || true' EXIT
+# One wine server and its background processes serve the whole stage (each cold start costs
+# seconds), started with no output so they hold no caller's pipe, and ended with the stage.
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p < /dev/null > /dev/null 2>&1
+wine cmd /c exit < /dev/null > /dev/null 2>&1
 
 source tools/build-env.sh
 for folder in windows engine processor; do
