@@ -99,8 +99,6 @@ double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
     return u / v;
 }
 
-// One implicit trapezoidal step from the accepted state; true when Newton met its stopping rule
-// with a finite result.
 bool JilesAthertonCore::newtonStep (double hn) noexcept
 {
     const double deltaH = hn - h;
@@ -130,11 +128,11 @@ bool JilesAthertonCore::newtonStep (double hn) noexcept
     direction = d;
     hNew = hn;
     mNew = (mag > limit) ? limit : (mag < -limit ? -limit : mag);
-    return converged && isFinite (mag);
+    return converged && isFinite (mag) && std::abs (mag - m) <= maxStepChange * (double) ms;
 }
 
-// Redoes a step that Newton could not solve as equal sub-steps of the field change, each a
-// full step; a large, fast field change can otherwise leave the core stuck at its clamp.
+// Equal sub-steps of the field change, each a full step. Loud, fast fields otherwise leave the
+// core stuck at its clamp, or several dB off the converged solution at the host rate.
 void JilesAthertonCore::subStep (double hn) noexcept
 {
     JilesAthertonCore sub = *this;

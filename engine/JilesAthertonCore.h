@@ -34,16 +34,23 @@ struct JilesAthertonCore
     bool alwaysSubStep = false;
 
     static constexpr int failureSubSteps = 16;
+    // Largest change of M, as a fraction of Ms, that one trapezoidal step is trusted with.
+    static constexpr double maxStepChange = 0.5;
 
     // dM/dH at magnetisation mag, field field, sweep direction d (+1 rising, -1 falling).
     double slope (double mag, double field, int d) const noexcept;
 
-    // Solves for the magnetisation at field hn without accepting it.
+    // Solves for the magnetisation at field hn without accepting it. A step that one Newton
+    // solve cannot be trusted with is redone as sub-steps of the field change.
     double step (double hn) noexcept;
     void commit() noexcept;
     void clearHistory() noexcept;
 
-private:
+    // One implicit step as Newton alone solves it (its result in mNew). False when the
+    // iterations ended without meeting the stopping rule, gave a non-finite value, or moved M
+    // by more than maxStepChange of Ms.
     bool newtonStep (double hn) noexcept;
+
+private:
     void subStep (double hn) noexcept;
 };
