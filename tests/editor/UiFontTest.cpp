@@ -42,6 +42,17 @@ TEST (UiFont, GivesFigtreeAtTheAskedHeightWithoutExtraKerning)
     }
 }
 
+TEST (UiFont, WithoutAFaceFallsBackToTheDefaultFaceAtTheSameHeightAndWeight)
+{
+    for (const auto bold : { false, true })
+    {
+        const auto font = makeFontOn (nullptr, 14.0f, bold);
+        EXPECT_EQ (font.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+        EXPECT_FLOAT_EQ (font.getHeight(), 14.0f);
+        EXPECT_EQ (font.isBold(), bold);
+    }
+}
+
 TEST (ImageResolution, DoubleResolutionOnlyAboveTwoPhysicalPixelsPerUnit)
 {
     struct Case
