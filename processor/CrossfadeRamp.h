@@ -1,8 +1,6 @@
 #pragma once
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
+#include "processor/JuceCompat.h"
 
 // A linear crossfade weight that lands exactly on its target. Setting the target it already
 // has leaves a running ramp alone; any other target starts a full-length ramp from where the
@@ -17,7 +15,7 @@ struct CrossfadeRamp
 
     void setTarget (float value) noexcept
     {
-        if (isSameTarget (value))
+        if (kv::approximatelyEqual (value, target))
             return;
 
         target = value;
@@ -45,18 +43,5 @@ struct CrossfadeRamp
             current = target;
 
         return current;
-    }
-
-private:
-    // Equal within the smallest normal float or one float epsilon of the larger magnitude;
-    // non-finite values only equal themselves.
-    bool isSameTarget (float value) const noexcept
-    {
-        if (! (std::isfinite (value) && std::isfinite (target)))
-            return value == target;
-
-        const auto diff = std::abs (value - target);
-        return diff <= std::numeric_limits<float>::min()
-            || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (value), std::abs (target));
     }
 };
