@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/Parameters.h"
+#include "processor/StateChunk.h"
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -35,15 +36,34 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    auto state = valueTreeState.copyState();
+    StateExtras extras;
+    extras.editorWidth = getEditorWidth();
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        extras.storedStateVersion = storedStateVersion;
+        extras.futureParams = futureParams;
+    }
+
+    writeStateChunk (std::move (state), extras, valueTreeState, destData);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (valueTreeState.state.getType()))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = readStateChunk (data, sizeInBytes, valueTreeState);
+
+    if (! restored)
+        return;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        storedStateVersion = restored->extras.storedStateVersion;
+        futureParams = restored->extras.futureParams;
+    }
+
+    setEditorWidth (restored->extras.editorWidth);
+    valueTreeState.replaceState (restored->parameters);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -47,5 +47,11 @@ private:
     juce::RangedAudioParameter* bypassParameter = nullptr;
     std::atomic<int> editorWidth { 0 };
 
+    // A later plug-in version's state is carried through a save in this one; the lock is never
+    // held together with the parameter tree's own.
+    juce::CriticalSection stateLock;
+    int storedStateVersion = 0;
+    juce::ValueTree futureParams;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
