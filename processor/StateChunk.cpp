@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -20,11 +22,15 @@ constexpr juce::uint32 xmlChunkMagic = 0x21324356; // "VC2!"
 // that parser: it recurses once per open element, expands entities from a DOCTYPE without limit,
 // and loops forever on a processing instruction followed by text inside an element. Anything
 // else a chunk of ours never holds (DOCTYPE, instructions after the prolog, unquoted or dangling
-// attributes, malformed entities) is refused rather than interpreted.
+// attributes, malformed entities) is refused rather than interpreted, and so is nesting or an
+// attribute count beyond the limits.
 class XmlSafetyCheck
 {
 public:
-    XmlSafetyCheck (juce::String::CharPointerType text, int maxDepth) : p (text), depthLimit (maxDepth) {}
+    XmlSafetyCheck (juce::String::CharPointerType text, int maxDepth, int maxAttributes)
+        : p (text), depthLimit (maxDepth), attributeLimit (maxAttributes)
+    {
+    }
 
     bool isSafe()
     {
@@ -79,7 +85,8 @@ public:
 
 private:
     juce::String::CharPointerType p;
-    const int depthLimit;
+    const int depthLimit, attributeLimit;
+    std::vector<std::string_view> attributeNames;
 
     bool startsWith (const char* ascii) const
     {
@@ -154,6 +161,28 @@ private:
         return true;
     }
 
+    // JUCE reads the first of two equal names and writes the last, so a value would change on
+    // every save; a value tree takes "base64:x" as "x".
+    bool readAttributeName()
+    {
+        const auto* start = p.getAddress();
+
+        if (! readName())
+            return false;
+
+        std::string_view name (start, (size_t) (p.getAddress() - start));
+        constexpr std::string_view binaryPrefix ("base64:");
+
+        if (name.substr (0, binaryPrefix.size()) == binaryPrefix)
+            name.remove_prefix (binaryPrefix.size());
+
+        if (std::find (attributeNames.begin(), attributeNames.end(), name) != attributeNames.end())
+            return false;
+
+        attributeNames.push_back (name);
+        return true;
+    }
+
     bool readStartTag (bool& opened)
     {
         ++p; // '<'
@@ -161,9 +190,11 @@ private:
         if (! readName())
             return false;
 
+        attributeNames.clear();
+
         for (;;)
         {
-            if (! skipSpaceAndComments (false))
+            if ((int) attributeNames.size() > attributeLimit || ! skipSpaceAndComments (false))
                 return false;
 
             if (*p == '/' && p[1] == '>')
@@ -180,7 +211,7 @@ private:
                 return true;
             }
 
-            if (! readName() || ! skipSpaceAndComments (false) || *p != '=')
+            if (! readAttributeName() || ! skipSpaceAndComments (false) || *p != '=')
                 return false;
 
             ++p;
@@ -298,6 +329,32 @@ private:
     }
 };
 
+// A value tree reads a "base64:" attribute as binary data of the size written before its '.', so a
+// few bytes of text could ask for gigabytes (or, negative, for more than any machine has).
+bool binaryAttributesFitTheirText (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (! element.getAttributeName (i).startsWith ("base64:"))
+            continue;
+
+        const auto& text = element.getAttributeValue (i);
+        const auto dot = text.indexOfChar ('.');
+        const auto encodedLength = (juce::int64) text.length() - dot - 1;
+        const auto maxBytes = encodedLength * 6 / 8 + 1;
+        const auto declaredBytes = text.substring (0, dot).getIntValue();
+
+        if (dot >= 0 && (declaredBytes < 0 || declaredBytes > maxBytes || encodedLength > std::numeric_limits<int>::max() / 6))
+            return false;
+    }
+
+    for (const auto* child : element.getChildIterator())
+        if (! binaryAttributesFitTheirText (*child))
+            return false;
+
+    return true;
+}
+
 int readEditorWidth (const juce::XmlElement& root)
 {
     if (! root.hasAttribute (editorWidthProperty.toString()))
@@ -376,16 +433,25 @@ std::unique_ptr<juce::XmlElement> parseStateChunkXml (const void* data, int size
     if (declaredLength <= 0)
         return {};
 
-    // JUCE's UTF-8 decoder reads on past a last character cut short: decode a copy that ends in zeros.
+    // JUCE keeps the bytes as they are and steps through them by what each lead byte promises, so
+    // a character cut short would carry its reads past the end of the text.
     const auto length = std::min (declaredLength, sizeInBytes - 8);
-    juce::HeapBlock<char> text ((size_t) length + 1, true);
-    std::memcpy (text.get(), juce::addBytesToPointer (data, 8), (size_t) length);
-    const auto xmlText = juce::String::fromUTF8 (text.get(), length);
+    const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
 
-    if (! XmlSafetyCheck (xmlText.getCharPointer(), maxStateNestingDepth).isSafe())
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
         return {};
 
-    return juce::parseXML (xmlText);
+    const auto xmlText = juce::String::fromUTF8 (text, length);
+
+    if (! XmlSafetyCheck (xmlText.getCharPointer(), maxStateNestingDepth, maxStateAttributesPerElement).isSafe())
+        return {};
+
+    auto xml = juce::parseXML (xmlText);
+
+    if (xml == nullptr || ! binaryAttributesFitTheirText (*xml))
+        return {};
+
+    return xml;
 }
 
 void writeStateChunk (juce::ValueTree state, const StateExtras& extras,

@@ -19,8 +19,10 @@ struct RestoredState
     StateExtras extras;
 };
 
-// Nesting beyond this is refused whole: JUCE's XML parser and value trees recurse per level.
+// Chunks beyond these are refused whole: JUCE's XML parser and value trees recurse per level of
+// nesting, and writing an element's attributes takes time that grows with their count squared.
 inline constexpr int maxStateNestingDepth = 64;
+inline constexpr int maxStateAttributesPerElement = 256;
 
 // Fills destData with JUCE's binary XML wrapper around the parameter tree (a copy the caller owns).
 void writeStateChunk (juce::ValueTree state, const StateExtras& extras,

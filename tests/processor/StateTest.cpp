@@ -312,6 +312,13 @@ TEST_F (StateTest, CompleteXmlLoadsWithoutTerminatorOrWithALongLengthField)
 
 TEST (StateChunkXml, ParsesPlainXmlAsJuceDoesAndRefusesWhatIsUnsafe)
 {
+    const auto withAttributes = [] (int count) {
+        std::string text = "<a";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"1\"";
+        return text + "/>";
+    };
+
     std::string nested64 = "<a>";
     for (int i = 1; i < maxStateNestingDepth; ++i)
         nested64 = "<a>" + nested64 + "</a>";
@@ -328,8 +335,17 @@ TEST (StateChunkXml, ParsesPlainXmlAsJuceDoesAndRefusesWhatIsUnsafe)
         { "<P>\r\n<Q x=\"\xc3\xa9\"/></P>", true },
         { nested64 + "</a>", true },
         { "<a>" + nested64 + "</a>", false },
+        { withAttributes (maxStateAttributesPerElement), true },
+        { withAttributes (maxStateAttributesPerElement + 1), false },
         { "<!DOCTYPE a><a/>", false },
         { "<a><?pi?>text</a>", false },
+        { "<a b=\"\xdc", false },
+        { "<a b=\"\xff\"/>", false },
+        { "<a b=\"1\" b=\"2\"/>", false },
+        { "<a b=\"1\" base64:b=\"AA==\"/>", false },
+        { "<a base64:b=\"3.AAAA\"><c base64:d=\"no dot\"/></a>", true },
+        { "<a><c base64:b=\"-6.0\"/></a>", false },
+        { "<a base64:b=\"2000000000.AAAA\"/>", false },
         { "<a b=c/>", false },
         { "<a b/>", false },
         { "<a b=\"&x\"/>", false },
