@@ -6,6 +6,10 @@ packages=(
     cmake ninja-build ccache pkg-config g++ clang-14 libclang-rt-14-dev
     juce-modules-source googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    libimagequant-dev
+    # The Windows cross-build and its tests under wine (tools/build-windows.sh).
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    libz-mingw-w64-dev wine wine64 dpkg-dev
 )
 
 missing=()

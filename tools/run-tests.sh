@@ -24,3 +24,7 @@ fuzz_corpus="$(mktemp -d)"
 build/asan/tests/processor/state_fuzzer -max_total_time=60 -timeout=10 -artifact_prefix=build/asan/ \
     "$fuzz_corpus" tests/processor/fuzz-corpus
 rm -rf "$fuzz_corpus"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+echo "== Windows cross-build (MinGW-w64), tests under wine"
+bash tools/test-windows.sh
