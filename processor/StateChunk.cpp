@@ -162,7 +162,7 @@ private:
     }
 
     // JUCE reads the first of two equal names and writes the last, so a value would change on
-    // every save; a value tree takes "base64:x" as "x".
+    // every save.
     bool readAttributeName()
     {
         const auto* start = p.getAddress();
@@ -170,11 +170,7 @@ private:
         if (! readName())
             return false;
 
-        std::string_view name (start, (size_t) (p.getAddress() - start));
-        constexpr std::string_view binaryPrefix ("base64:");
-
-        if (name.substr (0, binaryPrefix.size()) == binaryPrefix)
-            name.remove_prefix (binaryPrefix.size());
+        const std::string_view name (start, (size_t) (p.getAddress() - start));
 
         if (std::find (attributeNames.begin(), attributeNames.end(), name) != attributeNames.end())
             return false;
@@ -329,27 +325,34 @@ private:
     }
 };
 
-// A value tree reads a "base64:" attribute as binary data of the size written before its '.', so a
-// few bytes of text could ask for gigabytes (or, negative, for more than any machine has).
-bool binaryAttributesFitTheirText (const juce::XmlElement& element)
+// A value tree reads a "base64:x" attribute whose value holds a '.' as binary property "x" of the
+// size written before the '.'. A few bytes of text could ask for gigabytes (or, negative, for more
+// than any machine has), and JUCE reads that size with an int parse that overflows, so it is
+// checked here with one that does not. Beside a plain "x" it would be a repeated property.
+bool binaryAttributesAreSound (const juce::XmlElement& element)
 {
+    const juce::String binaryPrefix ("base64:");
+
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
-        if (! element.getAttributeName (i).startsWith ("base64:"))
-            continue;
-
+        const auto name = element.getAttributeName (i);
         const auto& text = element.getAttributeValue (i);
         const auto dot = text.indexOfChar ('.');
-        const auto encodedLength = (juce::int64) text.length() - dot - 1;
-        const auto maxBytes = encodedLength * 6 / 8 + 1;
-        const auto declaredBytes = text.substring (0, dot).getIntValue();
 
-        if (dot >= 0 && (declaredBytes < 0 || declaredBytes > maxBytes || encodedLength > std::numeric_limits<int>::max() / 6))
+        if (! name.startsWith (binaryPrefix) || dot < 0)
+            continue;
+
+        const auto encodedLength = (juce::int64) text.length() - dot - 1;
+        const auto declaredBytes = readSaturatedInt (text.substring (0, dot));
+
+        if (declaredBytes < 0 || declaredBytes > encodedLength * 6 / 8 + 1
+            || encodedLength > std::numeric_limits<int>::max() / 6
+            || element.hasAttribute (name.substring (binaryPrefix.length())))
             return false;
     }
 
     for (const auto* child : element.getChildIterator())
-        if (! binaryAttributesFitTheirText (*child))
+        if (! binaryAttributesAreSound (*child))
             return false;
 
     return true;
@@ -448,7 +451,7 @@ std::unique_ptr<juce::XmlElement> parseStateChunkXml (const void* data, int size
 
     auto xml = juce::parseXML (xmlText);
 
-    if (xml == nullptr || ! binaryAttributesFitTheirText (*xml))
+    if (xml == nullptr || ! binaryAttributesAreSound (*xml))
         return {};
 
     return xml;
