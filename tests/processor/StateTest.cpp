@@ -402,15 +402,16 @@ TEST_F (StateTest, SaveAndRestoreMayRunOnDifferentThreads)
         done = true;
     });
 
-    int saves = 0;
+    int saves = 0, unreadable = 0;
     while (! done)
     {
         const auto chunk = save();
-        ASSERT_NE (parseStateChunkXml (chunk.data(), (int) chunk.size()), nullptr);
+        unreadable += parseStateChunkXml (chunk.data(), (int) chunk.size()) == nullptr ? 1 : 0;
         ++saves;
     }
 
     restorer.join();
     EXPECT_GT (saves, 0);
+    EXPECT_EQ (unreadable, 0);
     EXPECT_EQ (xmlTextOf (save()), stateXml ("stateVersion=\"1\" pluginVersion=\"1.0.0\"", knownParams ("1.0")));
 }
