@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "feedback/FeedbackFiles.h"
 #include "processor/Parameters.h"
 
 PluginProcessor::PluginProcessor()
@@ -51,6 +52,11 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto in = layouts.getMainInputChannelSet();
     return in == layouts.getMainOutputChannelSet()
         && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+juce::File PluginProcessor::getFeedbackFolder() const
+{
+    return feedbackFolder != juce::File() ? feedbackFolder : defaultFeedbackFolder();
 }
 
 void PluginProcessor::parameterChanged (const juce::String&, float) {}

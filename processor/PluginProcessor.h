@@ -39,6 +39,9 @@ public:
     int getEditorWidth() const noexcept { return editorWidth.load (std::memory_order_relaxed); }
     void setEditorWidth (int width) noexcept { editorWidth.store (width, std::memory_order_relaxed); }
 
+    // The folder the feedback feature uses: feedbackFolder when set, else the default one.
+    juce::File getFeedbackFolder() const;
+
     juce::SharedResourcePointer<beta::FeedbackSender> feedbackSender;
     juce::File feedbackFolder;
     juce::AudioProcessorValueTreeState valueTreeState;

@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build ccache pkg-config g++ clang-14 libclang-rt-14-dev
     juce-modules-source googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    libcurl4-gnutls-dev libcurl3-gnutls ca-certificates openssl python3
 )
 
 missing=()
