@@ -7,6 +7,10 @@ packages=(
     juce-modules-source googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     libcurl4-gnutls-dev libcurl3-gnutls ca-certificates openssl python3
+    libimagequant-dev
+    # The Windows cross-build and its tests under wine (tools/build-windows.sh).
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    libz-mingw-w64-dev wine wine64 dpkg-dev
 )
 
 missing=()

@@ -17,3 +17,6 @@ configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKV_SANITIZE=address,undefined -DKV_BUILD_BENCHMARKS=OFF -DKV_BUILD_TOOLS=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j "$KV_JOBS" -LE integration
+
+echo "== Windows cross-build (MinGW-w64), tests under wine"
+bash tools/test-windows.sh

@@ -1,0 +1,38 @@
+#include "editor/UiFont.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+juce::Typeface::Ptr createEmbeddedTypeface (const char* data, int size)
+{
+    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+}
+} // namespace
+
+const UiTypefaces& getUiTypefaces()
+{
+    // Members are created in declared order (Medium first) and released in reverse.
+    static const UiTypefaces typefaces {
+        createEmbeddedTypeface (BinaryData::FigtreeMedium_ttf, BinaryData::FigtreeMedium_ttfSize),
+        createEmbeddedTypeface (BinaryData::FigtreeSemiBold_ttf, BinaryData::FigtreeSemiBold_ttfSize)
+    };
+    return typefaces;
+}
+
+juce::Font getUiFont (float height, bool bold)
+{
+    const auto& typefaces = getUiTypefaces();
+    const auto& typeface = bold ? typefaces.semiBold : typefaces.medium;
+
+    // A face the platform could not build must not take the editor down: JUCE's default face
+    // at the same height and weight keeps every text readable.
+    if (typeface == nullptr)
+        return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (typeface).withHeight (height));
+#else
+    return juce::Font (typeface).withHeight (height);
+#endif
+}

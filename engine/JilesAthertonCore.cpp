@@ -1,0 +1,174 @@
+#include "engine/JilesAthertonCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// coth(x) - 1/x = sum of c_n x^(2n-1), c_n = 2^(2n) B_2n / (2n)!, for n = 1..10.
+constexpr double seriesCoefficients[10] {
+    1.0 / 3.0,
+    -1.0 / 45.0,
+    2.0 / 945.0,
+    -1.0 / 4725.0,
+    2.0 / 93555.0,
+    -1382.0 / 638512875.0,
+    4.0 / 18243225.0,
+    -3617.0 / 162820783125.0,
+    87734.0 / 38979295480125.0,
+    -349222.0 / 1531329465290625.0,
+};
+
+constexpr double seriesLimit = 0.3;
+constexpr double asymptoteLimit = 20.0;
+
+double langevinSeries (double x) noexcept
+{
+    const double x2 = x * x;
+    double sum = 0.0;
+    for (int n = 9; n >= 0; --n)
+        sum = sum * x2 + seriesCoefficients[n];
+    return sum * x;
+}
+
+double langevinDerivativeSeries (double x) noexcept
+{
+    const double x2 = x * x;
+    double sum = 0.0;
+    for (int n = 9; n >= 0; --n)
+        sum = sum * x2 + (2 * n + 1) * seriesCoefficients[n];
+    return sum;
+}
+
+bool isFinite (double v) noexcept
+{
+    return std::isfinite (v);
+}
+} // namespace
+
+double langevin (double x) noexcept
+{
+    const double ax = std::abs (x);
+    if (ax < seriesLimit)
+        return langevinSeries (x);
+    if (ax <= asymptoteLimit)
+        return 1.0 / std::tanh (x) - 1.0 / x;
+    return (x > 0.0 ? 1.0 : -1.0) - 1.0 / x;
+}
+
+double langevinDerivative (double x) noexcept
+{
+    const double ax = std::abs (x);
+    if (ax < seriesLimit)
+        return langevinDerivativeSeries (x);
+    if (ax <= asymptoteLimit)
+    {
+        const double s = std::sinh (x);
+        return 1.0 / (x * x) - 1.0 / (s * s);
+    }
+    return 1.0 / (x * x);
+}
+
+double lossTerm (double eddyCoefficient, double excessCoefficient, double x) noexcept
+{
+    const double sign = (x > 0.0) ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+    return eddyCoefficient * x + excessCoefficient * sign * std::sqrt (std::abs (x) + 1e-12);
+}
+
+double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
+{
+    const double x = ((double) alpha * mag + field) / (double) a;
+    const double delta = (double) ms * langevin (x) - mag;
+
+    double irreversible = 0.0;
+    if ((double) d * delta > 0.0)
+    {
+        double den = (double) d * (double) k - (double) alpha * delta;
+        if (std::abs (den) < 1e-8)
+            den = (den >= 0.0) ? 1e-8 : -1e-8;
+        irreversible = (1.0 - (double) c) * delta / den;
+    }
+
+    const float msOverA = ms / a;
+    const double reversible = (double) c * (double) msOverA * langevinDerivative (x);
+
+    const double u = reversible + irreversible;
+    double v = 1.0 - (double) alpha * u;
+    if (std::abs (v) < 1e-12)
+        v = 1e-12;
+    return u / v;
+}
+
+bool JilesAthertonCore::newtonStep (double hn) noexcept
+{
+    const double deltaH = hn - h;
+    const int d = (deltaH >= 0.0) ? 1 : -1;
+    const double f0 = (cachedDirection == d) ? cachedSlope : slope (m, h, d);
+
+    double mag = 2.0 * m - mPrev;
+    bool converged = false;
+    for (int i = 0; i < maxIterations; ++i)
+    {
+        const double residual = (mag - m) - 0.5 * (slope (mag, hn, d) + f0) * deltaH;
+        const double delta = std::max (1.0, std::abs (mag) * 1e-8);
+        double jacobian = 1.0 - 0.5 * deltaH * (slope (mag + delta, hn, d) - slope (mag - delta, hn, d)) / (2.0 * delta);
+        if (std::abs (jacobian) < 1e-15)
+            jacobian = 1e-15;
+
+        const double update = -residual / jacobian;
+        mag += update;
+        if (std::abs (update) < std::max (std::abs (mag) * tolerance, tolerance))
+        {
+            converged = true;
+            break;
+        }
+    }
+
+    const double limit = 1.1 * (double) ms;
+    direction = d;
+    hNew = hn;
+    mNew = (mag > limit) ? limit : (mag < -limit ? -limit : mag);
+    return converged && isFinite (mag) && std::abs (mag - m) <= maxStepChange * (double) ms;
+}
+
+// Equal sub-steps of the field change, each a full step. Loud, fast fields otherwise leave the
+// core stuck at its clamp, or several dB off the converged solution at the host rate.
+void JilesAthertonCore::subStep (double hn) noexcept
+{
+    JilesAthertonCore sub = *this;
+    const double start = h;
+    const double deltaH = hn - h;
+    for (int i = 1; i <= failureSubSteps; ++i)
+    {
+        sub.newtonStep (i == failureSubSteps ? hn : start + deltaH * i / failureSubSteps);
+        sub.commit();
+    }
+
+    direction = (deltaH >= 0.0) ? 1 : -1;
+    hNew = hn;
+    mNew = sub.m;
+}
+
+double JilesAthertonCore::step (double hn) noexcept
+{
+    if (! newtonStep (hn) || alwaysSubStep)
+        subStep (hn);
+    return mNew;
+}
+
+void JilesAthertonCore::commit() noexcept
+{
+    mPrev = m;
+    m = mNew;
+    h = hNew;
+    cachedSlope = slope (m, h, direction);
+    cachedDirection = direction;
+}
+
+void JilesAthertonCore::clearHistory() noexcept
+{
+    m = mNew = mPrev = h = 0.0;
+    cachedSlope = 0.0;
+    cachedDirection = 0;
+    direction = 1;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// Langevin function L(x) = coth(x) - 1/x and its derivative, accurate across the whole range
+// (a series near 0, where coth(x) - 1/x cancels, and the asymptote deep in saturation).
+double langevin (double x) noexcept;
+double langevinDerivative (double x) noexcept;
+
+// Eddy-current plus excess-loss field for a rate of change of flux density x (T/s).
+double lossTerm (double eddyCoefficient, double excessCoefficient, double x) noexcept;
+
+// Magnetisation of a transformer core under the Jiles-Atherton hysteresis model, advanced
+// one field sample at a time by an implicit trapezoidal step solved with Newton's method.
+struct JilesAthertonCore
+{
+    float ms = 550000.0f;
+    float a = 30.0f;
+    float alpha = 1e-4f;
+    float k = 50.0f;
+    float c = 0.85f;
+
+    double m = 0.0;
+    double mNew = 0.0;
+    double mPrev = 0.0;
+    double h = 0.0;
+    double hNew = 0.0;
+    double cachedSlope = 0.0;
+    int cachedDirection = 0;
+    int direction = 1;
+
+    int maxIterations = 8;
+    double tolerance = 1e-12;
+
+    // Sub-steps every step instead of only failed ones: gives tests a reference solution.
+    bool alwaysSubStep = false;
+
+    static constexpr int failureSubSteps = 16;
+    // Largest change of M, as a fraction of Ms, that one trapezoidal step is trusted with.
+    static constexpr double maxStepChange = 0.5;
+
+    // dM/dH at magnetisation mag, field field, sweep direction d (+1 rising, -1 falling).
+    double slope (double mag, double field, int d) const noexcept;
+
+    // Solves for the magnetisation at field hn without accepting it. A step that one Newton
+    // solve cannot be trusted with is redone as sub-steps of the field change.
+    double step (double hn) noexcept;
+    void commit() noexcept;
+    void clearHistory() noexcept;
+
+    // One implicit step as Newton alone solves it (its result in mNew). False when the
+    // iterations ended without meeting the stopping rule, gave a non-finite value, or moved M
+    // by more than maxStepChange of Ms.
+    bool newtonStep (double hn) noexcept;
+
+private:
+    void subStep (double hn) noexcept;
+};

@@ -1,0 +1,69 @@
+#include "EngineTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE__) || defined(_M_X64)
+ #include <xmmintrin.h>
+#endif
+
+void flushDenormals()
+{
+#if defined(__SSE__) || defined(_M_X64)
+    _mm_setcsr (_mm_getcsr() | 0x8040); // flush-to-zero and denormals-are-zero
+#endif
+}
+
+std::unique_ptr<ChannelEngine> makeEngine (const EngineSettings& settings)
+{
+    flushDenormals();
+    auto engine = std::make_unique<ChannelEngine>();
+    engine->profile = makeTransformerProfile (settings.profileIndex);
+    engine->modeCurve.targetC = settings.targetC;
+    engine->oversamplingOff = settings.oversamplingOff;
+    engine->prepare (settings.sampleRate, settings.blockSize);
+
+    engine->setSmoothedTarget (engine->inputGainRamp, settings.inputGain);
+    engine->setSmoothedTarget (engine->outputGainRamp, settings.outputGain);
+    engine->setSmoothedTarget (engine->driveGainRamp, settings.driveGain);
+    engine->setSmoothedTarget (engine->outputCompensationRamp, settings.outputCompensation);
+    engine->setSmoothedTarget (engine->amountRamp, settings.amount);
+    engine->snapTargets = false;
+    return engine;
+}
+
+std::vector<float> makeSine (double frequency, double amplitude, double sampleRate, int numSamples)
+{
+    std::vector<float> signal ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        signal[(size_t) i] = (float) (amplitude * std::sin (6.283185307179586 * frequency * i / sampleRate));
+    return signal;
+}
+
+void processInBlocks (ChannelEngine& engine, std::vector<float>& signal)
+{
+    const int total = (int) signal.size();
+    for (int start = 0; start < total; start += engine.blockSize)
+        engine.process (signal.data() + start, signal.data() + start, std::min (engine.blockSize, total - start));
+}
+
+double rms (const float* data, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += (double) data[i] * data[i];
+    return n > 0 ? std::sqrt (sum / n) : 0.0;
+}
+
+double peak (const float* data, int n)
+{
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i)
+        largest = std::max (largest, (double) std::abs (data[i]));
+    return largest;
+}
+
+double toDb (double linear)
+{
+    return 20.0 * std::log10 (std::max (linear, 1e-30));
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Cross-builds the 64-bit Windows VST3 on Debian with MinGW-w64 and prints where the bundle is.
+#
+#   bash tools/build-windows.sh [cmake --build arguments, e.g. --target ...]
+#
+# Without arguments it builds the plug-in only. The build tree is build/windows; the static
+# libraries Debian lacks for MinGW come from tools/build-windows-deps.sh (cached per user).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+source tools/build-env.sh
+
+build=build/windows
+deps="$(bash tools/build-windows-deps.sh)"
+
+# The prefix's name changes with the toolchain file and the deps script: a tree configured
+# against another one starts afresh, so no cached setting or library path is left over.
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "KV_WINDOWS_DEPS_PREFIX:UNINITIALIZED=$deps" "$build/CMakeCache.txt"; then
+    fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DKV_WINDOWS_DEPS_PREFIX="$deps" \
+    -DKV_BUILD_BENCHMARKS=OFF >/dev/null
+if [ $# -eq 0 ]; then
+    set -- --target KestrineVesk_VST3
+fi
+cmake --build "$build" -j "$KV_JOBS" "$@"
+
+echo "Windows bundle: $PWD/$build/KestrineVesk_artefacts/Release/VST3/Kestrine Vesk.vst3"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The Windows stage of the test suite: cross-builds the plug-in and the unit tests with
+# MinGW-w64, checks the DLL's imports and runs the engine and processor unit tests under wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/windows
+bash tools/build-windows.sh --target KestrineVesk_VST3 tests/engine/all tests/processor/all tests/windows/all
+
+# One wine server and its background processes serve the whole stage (each cold start costs
+# seconds), started with no output so they hold no caller's pipe, and ended with the stage.
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null || true' EXIT
+# The build's test discovery may have left a short-lived server behind: let it end first.
+wineserver -w
+wineserver -p < /dev/null > /dev/null 2>&1
+wine cmd /c exit < /dev/null > /dev/null 2>&1
+
+source tools/build-env.sh
+for folder in windows engine processor; do
+    echo "-- tests/$folder (Windows build)"
+    if ! ls "$build/tests/$folder"/*.exe >/dev/null 2>&1 && [ "$folder" != windows ]; then
+        echo "tests/$folder has no test program yet"
+        continue
+    fi
+    ctest --test-dir "$build/tests/$folder" --output-on-failure --no-tests=error -j "$KV_JOBS"
+done
