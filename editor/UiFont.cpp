@@ -23,10 +23,11 @@ const UiTypefaces& getUiTypefaces()
 juce::Font getUiFont (float height, bool bold)
 {
     const auto& typefaces = getUiTypefaces();
-    const auto& typeface = bold ? typefaces.semiBold : typefaces.medium;
+    return makeFontOn (bold ? typefaces.semiBold : typefaces.medium, height, bold);
+}
 
-    // A face the platform could not build must not take the editor down: JUCE's default face
-    // at the same height and weight keeps every text readable.
+juce::Font makeFontOn (const juce::Typeface::Ptr& typeface, float height, bool bold)
+{
     if (typeface == nullptr)
         return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
 

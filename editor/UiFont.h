@@ -16,3 +16,7 @@ const UiTypefaces& getUiTypefaces();
 // given height in the caller's units, with no extra kerning. Callers add their own kerning with
 // withExtraKerningFactor; changing the style or typeface name would lose the embedded face.
 juce::Font getUiFont (float height, bool bold);
+
+// A font on the given face at the given height; without a face, JUCE's default face at the same
+// height and weight, so text stays readable where the platform could not build the face.
+juce::Font makeFontOn (const juce::Typeface::Ptr& typeface, float height, bool bold);

@@ -268,7 +268,6 @@ TEST (LogoMark, IsOneBlackPathThatFitsItsViewBoxAndTakesAnotherColour)
     EXPECT_TRUE (xml->getChildElement (0)->hasTagName ("path"));
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("fill"), "#000000");
 
-    juce::ScopedJuceInitialiser_GUI juce;
     auto drawable = juce::Drawable::createFromImageData (BinaryData::qv_mark_svg, BinaryData::qv_mark_svgSize);
     ASSERT_NE (drawable, nullptr);
 

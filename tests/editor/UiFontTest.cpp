@@ -32,13 +32,31 @@ TEST (UiFont, GivesFigtreeAtTheAskedHeightWithoutExtraKerning)
     {
         SCOPED_TRACE (juce::String (c.height) + (c.bold ? " bold" : " regular"));
         const auto font = getUiFont (c.height, c.bold);
-        EXPECT_EQ (font.getTypefaceName(), "Figtree");
-        EXPECT_EQ (font.getTypefaceStyle(), c.style);
-        EXPECT_EQ (font.getTypefacePtr()->getName(), "Figtree");
-        EXPECT_EQ (font.getTypefacePtr()->getStyle(), c.style);
+#if JUCE_WINDOWS && JUCE_MAJOR_VERSION < 8
+        // JUCE 7 names a face loaded from memory on Windows by the font's legacy family name,
+        // with no style; the font still draws with the embedded face it holds.
+        const juce::String name = juce::String ("Figtree ") + c.style, style;
+#else
+        const juce::String name = "Figtree", style = c.style;
+#endif
+        EXPECT_EQ (font.getTypefaceName(), name);
+        EXPECT_EQ (font.getTypefaceStyle(), style);
+        EXPECT_EQ (font.getTypefacePtr()->getName(), name);
+        EXPECT_EQ (font.getTypefacePtr()->getStyle(), style);
         EXPECT_FLOAT_EQ (font.getHeight(), c.height);
         EXPECT_EQ (font.getExtraKerningFactor(), 0.0f);
         EXPECT_EQ (font.getHorizontalScale(), 1.0f);
+    }
+}
+
+TEST (UiFont, WithoutAFaceFallsBackToTheDefaultFaceAtTheSameHeightAndWeight)
+{
+    for (const auto bold : { false, true })
+    {
+        const auto font = makeFontOn (nullptr, 14.0f, bold);
+        EXPECT_EQ (font.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+        EXPECT_FLOAT_EQ (font.getHeight(), 14.0f);
+        EXPECT_EQ (font.isBold(), bold);
     }
 }
 

@@ -297,11 +297,7 @@ TEST (ScopeRing, FillsTo2047PairsAtOnePerThirtyTwoSamples)
         processInBlocks (*engine, signal);
         EXPECT_EQ (engine->scopeRing.writeCount.load(), 2047u) << "no reader: the ring stops, one slot free";
 
-        int read = 0;
-        ScopePair pair;
-        while (engine->scopeRing.pop (pair))
-            ++read;
-        EXPECT_EQ (read, 2047);
+        EXPECT_EQ (drainScope (engine->scopeRing).size(), 2047u);
     }
 }
 

@@ -47,6 +47,41 @@ void processInBlocks (ChannelEngine& engine, std::vector<float>& signal)
         engine.process (signal.data() + start, signal.data() + start, std::min (engine.blockSize, total - start));
 }
 
+LoopShape describeLoop (const std::vector<ScopePair>& pairs, int pairsPerPeriod)
+{
+    const auto period = (size_t) pairsPerPeriod;
+    const ScopePair* last = pairs.data() + pairs.size() - period;
+    const ScopePair* before = last - period;
+
+    double hPeak = 0.0, bPeak = 0.0;
+    for (size_t i = 0; i < period; ++i)
+    {
+        hPeak = std::max (hPeak, (double) std::abs (last[i].h));
+        bPeak = std::max (bPeak, (double) std::abs (last[i].b));
+    }
+
+    LoopShape shape { 0.0, 0.0, 0.0 };
+    for (size_t i = 0; i < period; ++i)
+    {
+        const auto& p = last[i];
+        const auto& next = last[(i + 1) % period];
+        const auto& opposite = last[(i + period / 2) % period];
+        shape.closureError = std::max (shape.closureError, std::abs (p.b - before[i].b) / bPeak);
+        shape.oddError = std::max ({ shape.oddError, std::abs (p.h + opposite.h) / hPeak, std::abs (p.b + opposite.b) / bPeak });
+        shape.signedArea += 0.5 * ((double) p.h * next.b - (double) next.h * p.b);
+    }
+    return shape;
+}
+
+std::vector<ScopePair> drainScope (ScopeRing& ring)
+{
+    std::vector<ScopePair> pairs;
+    ScopePair pair;
+    while (ring.pop (pair))
+        pairs.push_back (pair);
+    return pairs;
+}
+
 double rms (const float* data, int n)
 {
     double sum = 0.0;

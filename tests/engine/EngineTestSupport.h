@@ -31,6 +31,18 @@ std::vector<float> makeSine (double frequency, double amplitude, double sampleRa
 // Runs the signal through the engine in place, in blocks of the prepared size.
 void processInBlocks (ChannelEngine& engine, std::vector<float>& signal);
 
+// How a B-H loop looks over its last period, from consecutive scope pairs of a periodic signal.
+struct LoopShape
+{
+    double closureError; // largest B difference from the period before, relative to peak B
+    double oddError;     // largest |(H, B) + (H, B) half a period later|, relative to the peaks
+    double signedArea;   // shoelace area in A/m x T: positive when counter-clockwise
+};
+
+LoopShape describeLoop (const std::vector<ScopePair>& pairs, int pairsPerPeriod);
+
+std::vector<ScopePair> drainScope (ScopeRing& ring);
+
 double rms (const float* data, int n);
 double peak (const float* data, int n);
 double toDb (double linear);

@@ -14,28 +14,6 @@ double couplingCorner (const ChannelEngine& engine)
     return engine.couplingResistance / (twoPi * engine.couplingInductance);
 }
 
-// Shoelace area of the closed polygon through the pairs: positive when counter-clockwise.
-double signedArea (const std::vector<ScopePair>& loop)
-{
-    double area = 0.0;
-    for (size_t i = 0; i < loop.size(); ++i)
-    {
-        const auto& p = loop[i];
-        const auto& q = loop[(i + 1) % loop.size()];
-        area += (double) p.h * q.b - (double) q.h * p.b;
-    }
-    return 0.5 * area;
-}
-
-std::vector<ScopePair> drainScope (ChannelEngine& engine)
-{
-    std::vector<ScopePair> pairs;
-    ScopePair pair;
-    while (engine.scopeRing.pop (pair))
-        pairs.push_back (pair);
-    return pairs;
-}
-
 struct ProfileFigures
 {
     int index;
@@ -244,32 +222,16 @@ TEST (TransformerModel, FiftyHertzLoopIsClosedOddAndCounterClockwiseAndGrowsWith
             auto engine = makeEngine ({ indices[p], 0, 48000.0f, 512, 1.0f, 1.0f, 1.0f, 1.0f, amount, targets[p] });
             auto signal = makeSine (50.0, 0.5, 48000.0, 960 * 12);
             processInBlocks (*engine, signal);
-            const auto pairs = drainScope (*engine);
+            const auto pairs = drainScope (engine->scopeRing);
             ASSERT_EQ ((int) pairs.size(), 12 * pairsPerPeriod);
 
-            const std::vector<ScopePair> last (pairs.end() - pairsPerPeriod, pairs.end());
-            const std::vector<ScopePair> before (pairs.end() - 2 * pairsPerPeriod, pairs.end() - pairsPerPeriod);
-            double hPeak = 0.0, bPeak = 0.0;
-            for (const auto& q : last)
-            {
-                hPeak = std::max (hPeak, (double) std::abs (q.h));
-                bPeak = std::max (bPeak, (double) std::abs (q.b));
-            }
-
+            const auto loop = describeLoop (pairs, pairsPerPeriod);
             SCOPED_TRACE (engine->profile.name + " amount " + std::to_string (amount));
-            for (int i = 0; i < pairsPerPeriod; ++i)
-            {
-                const auto& q = last[(size_t) i];
-                const auto& half = last[(size_t) ((i + pairsPerPeriod / 2) % pairsPerPeriod)];
-                EXPECT_NEAR (q.b, before[(size_t) i].b, 0.01 * bPeak) << "closed, " << i;
-                EXPECT_NEAR (q.h, -half.h, 0.01 * hPeak) << "odd, " << i;
-                EXPECT_NEAR (q.b, -half.b, 0.01 * bPeak) << "odd, " << i;
-            }
-
-            const double area = signedArea (last);
-            EXPECT_GT (area, 0.0) << "counter-clockwise";
-            EXPECT_GT (area, previousArea) << "grows with the amount";
-            previousArea = area;
+            EXPECT_LT (loop.closureError, 0.01);
+            EXPECT_LT (loop.oddError, 0.01);
+            EXPECT_GT (loop.signedArea, 0.0) << "counter-clockwise";
+            EXPECT_GT (loop.signedArea, previousArea) << "grows with the amount";
+            previousArea = loop.signedArea;
         }
     }
 }

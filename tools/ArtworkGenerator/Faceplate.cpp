@@ -163,6 +163,7 @@ void drawTransformer (Canvas& canvas)
         juce::Path footPath;
         footPath.addRoundedRectangle (foot, 4.0f);
         canvas.fillWithMaterial (footPath, materials::wornSteel());
+        parts::drawScratches (canvas, footPath, 40, side < 0 ? 101 : 102, juce::Colour (0xffe8e8e4));
         parts::shadeAndBevel (canvas, footPath, 1.2f, 0.3f, 0.6f);
 
         const auto holeCentre = juce::Point<float> (side < 0 ? foot.getX() + 24.0f : foot.getRight() - 24.0f, foot.getCentreY() + 2.0f);
@@ -183,6 +184,7 @@ void drawTransformer (Canvas& canvas)
         plate.addRoundedRectangle (x, frame.getY() + 14.0f, 36.0f, frame.getHeight() - 26.0f, 3.0f);
         canvas.softShadow (plate, { 1.5f, 2.5f }, 3.0f, juce::Colours::black.withAlpha (0.7f));
         canvas.fillWithMaterial (plate, materials::brushedCopper());
+        parts::drawScratches (canvas, plate, 12, x < 300.0f ? 104 : 105, juce::Colour (0xffffc9a0));
         parts::shadeAndBevel (canvas, plate, 1.4f, 0.35f, 0.55f);
         for (auto y : { frame.getY() + 34.0f, frame.getBottom() - 30.0f })
             parts::drawDomedDisc (canvas, { x + 18.0f, y }, 4.2f, juce::Colour (0xfff0c09a), juce::Colour (0xff5a2e16));
@@ -192,6 +194,7 @@ void drawTransformer (Canvas& canvas)
     juce::Path framePath;
     framePath.addRoundedRectangle (frame, 5.0f);
     canvas.fillWithMaterial (framePath, materials::wornSteel());
+    parts::drawScratches (canvas, framePath, 160, 103, juce::Colour (0xffe8e8e4));
     parts::shadeAndBevel (canvas, framePath, 1.5f, 0.3f, 0.6f);
 
     juce::Path core;

@@ -55,6 +55,34 @@ void drawDomedDisc (Canvas& canvas, juce::Point<float> centre, float radius, juc
     g.strokePath (disc, juce::PathStrokeType (juce::jmax (0.4f, radius * 0.08f)));
 }
 
+void drawScratches (Canvas& canvas, const juce::Path& surface, int count, juce::int64 seed, juce::Colour glint)
+{
+    auto& g = canvas.graphics();
+    const auto area = surface.getBounds();
+    juce::Random random (seed);
+
+    g.saveState();
+    g.reduceClipRegion (surface);
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::Point<float> start { area.getX() + random.nextFloat() * area.getWidth(),
+                                         area.getY() + random.nextFloat() * area.getHeight() };
+        const auto angle = (random.nextFloat() - 0.5f) * 0.9f + (random.nextBool() ? 0.0f : juce::MathConstants<float>::halfPi);
+        const auto length = 3.0f + random.nextFloat() * 14.0f;
+        const auto width = 0.35f + random.nextFloat() * 0.35f;
+        const auto strength = 0.15f + random.nextFloat() * 0.25f;
+        const juce::Line<float> scratch (start, start + juce::Point<float> (std::cos (angle), std::sin (angle)) * length);
+
+        // A bright cut with a thin shadowed lip below it.
+        g.setColour (juce::Colours::black.withAlpha (strength));
+        g.drawLine (scratch, width);
+        g.setColour (glint.withAlpha (strength));
+        g.drawLine (juce::Line<float> (scratch.getStart() - juce::Point<float> (0.0f, width * 0.6f),
+                                       scratch.getEnd() - juce::Point<float> (0.0f, width * 0.6f)), width);
+    }
+    g.restoreState();
+}
+
 void drawScrew (Canvas& canvas, juce::Point<float> centre, float radius, float slotAngle)
 {
     auto& g = canvas.graphics();

@@ -12,6 +12,9 @@ void drawPlate (Canvas& canvas, juce::Rectangle<float> area, float corner, const
 // Top-light and bottom-shade overlay plus a bevelled rim, for any shape already filled.
 void shadeAndBevel (Canvas& canvas, const juce::Path& shape, float rimWidth, float light, float shade);
 
+// Fine scratches across a worn surface, clipped to its shape; the seed fixes where they fall.
+void drawScratches (Canvas& canvas, const juce::Path& surface, int count, juce::int64 seed, juce::Colour glint);
+
 // A slotted pan-head screw; slotAngle in radians.
 void drawScrew (Canvas& canvas, juce::Point<float> centre, float radius, float slotAngle);
 

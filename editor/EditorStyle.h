@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Every editor rectangle lives in a square design space of this side; only the editor's
+// resized() knows the window size.
+inline constexpr int designSize = 600;
+
+inline constexpr juce::uint32 accentColour = 0xffc7734b;
+inline constexpr juce::uint32 ivoryColour = 0xfffcfdef;
+inline constexpr juce::uint32 creamColour = 0xffe1d2b5;
