@@ -2,8 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/ChannelEngine.h"
 #include "feedback/FeedbackSender.h"
+#include "processor/CharacterModes.h"
+#include "processor/CrossfadeRamp.h"
 
+#include <atomic>
+#include <vector>
+
+// Over-aligned because each engine's scope ring keeps its counters on their own cache lines.
 class alignas (64) PluginProcessor : public juce::AudioProcessor,
                                      public juce::AudioProcessorValueTreeState::Listener,
                                      public juce::AsyncUpdater
@@ -42,13 +49,91 @@ public:
     // The folder the feedback feature uses: feedbackFolder when set, else the default one.
     juce::File getFeedbackFolder() const;
 
+    // The left channel's (H, B) pairs. The audio thread is the ring's only writer; one reader
+    // on the message thread may consume them by the ring's own rules.
+    ScopeRing& getScopeRing() noexcept { return engines[0].scopeRing; }
+
+    // juce::Time::getMillisecondCounter() of the last block with audible input; 0 means never.
+    juce::uint32 getLastAudibleMs() const noexcept { return lastAudibleMs.load (std::memory_order_relaxed); }
+
     juce::SharedResourcePointer<beta::FeedbackSender> feedbackSender;
     juce::File feedbackFolder;
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
+    friend struct PluginProcessorTestAccess;
+
+    int getRequestedMode() const noexcept;
+    bool isOversamplingOff() const noexcept;
+    void prepareEngines();
+    void loadMode (ChannelEngine& engine, int mode);
+    void reportLatency();
+    void processBuffer (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int count, int numChannels, bool bypassed);
+    void writeDryDelay (const juce::AudioBuffer<float>& buffer, int start, int count, int numChannels) noexcept;
+    bool updateBypassTarget (bool bypassed) noexcept;
+    bool handleModeRequest (int requestedMode, int numChannels) noexcept;
+    int advanceModeFade (int count) noexcept;
+    void processEngines (juce::AudioBuffer<float>& buffer, int start, int n, int numChannels);
+    void updateEngineTargets (int numChannels) noexcept;
+    void applyMode (int mode);
+    void followLevels (const float* wet, const float* dry, int count, int channel) noexcept;
+    void mixLevelMatchedDry (float* out, const float* dry, int count, int channel) const noexcept;
+    void mixBypass (juce::AudioBuffer<float>& buffer, int start, int count, int numChannels) noexcept;
+    void applyOutputFade (juce::AudioBuffer<float>& buffer, int start, int count, int numChannels) noexcept;
+    void applyOversamplingChange();
+
+    static constexpr int dryDelayCapacity = 64;
+
+    ChannelEngine engines[2];
+    TransformerProfile profileSlots[numCharacterModes];
+
+    std::atomic<float>* inputGainValue = nullptr;
+    std::atomic<float>* outputGainValue = nullptr;
+    std::atomic<float>* presetValue = nullptr;
+    std::atomic<float>* crossoverValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* oversamplingValue = nullptr;
     juce::RangedAudioParameter* bypassParameter = nullptr;
+
+    double sampleRate = 0.0;
+    int maxBlockSize = 0;
+    int oversamplingOff = 0;
+
+    CrossfadeRamp bypassRamp;
+    juce::AudioBuffer<float> dryBuffer;
+    std::vector<float> bypassRampValues;
+    float dryDelayLines[2][dryDelayCapacity] {};
+    int dryWriteIndex = 0;
+    int dryDelayLength = 0;
+
+    ModeSwitchState modeSwitchState = ModeSwitchState::Idle;
+    float modeFade = 0.0f;
+    float modeFadeStep = 0.0f;
+    int modeHoldLength = 0;
+    int modeHoldCounter = 0;
+    std::vector<float> modeFadeValues;
+    int currentMode = 1;
+    float wetMeanSquare[2] {};
+    float dryMeanSquare[2] {};
+    float levelMatchGain[2] { 1.0f, 1.0f };
+    float followerCoefficient = 0.0f;
+
+    // 0 idle, 1 the message thread asks for silence, 2 the audio thread reports silence.
+    std::atomic<int> oversamplingHandshake { 0 };
+    std::atomic<juce::uint32> lastProcessMs { 0 };
+    std::atomic<juce::uint32> lastAudibleMs { 0 };
+    std::atomic<int> lastBlockSize { 0 };
+    float outputFade = 1.0f;
+    float outputFadeStep = 0.0f;
+    int fadeInDelay = 0;
+
+    // Serialises latency reports from the host's thread and the message thread.
+    juce::CriticalSection latencyReportLock;
+
     std::atomic<int> editorWidth { 0 };
+
+    static_assert (std::atomic<juce::uint32>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

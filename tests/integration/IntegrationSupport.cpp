@@ -1,0 +1,73 @@
+#include "IntegrationSupport.h"
+
+#include "Renderer.h"
+
+juce::File builtBundle() { return juce::File (KV_BUILT_BUNDLE); }
+juce::File headlessHost() { return juce::File (KV_HEADLESS_HOST); }
+
+std::unique_ptr<HostedPlugin> loadBuiltPlugin (double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto plugin = HostedPlugin::load (builtBundle(), sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+HostRun runHost (const juce::StringArray& arguments, HostOutput output)
+{
+    juce::StringArray command { headlessHost().getFullPathName() };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    HostRun run;
+    const auto streams = output == HostOutput::all ? juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr
+                                                   : juce::ChildProcess::wantStdOut;
+    if (! process.start (command, streams))
+        return run;
+
+    run.output = process.readAllProcessOutput();
+    if (process.waitForProcessToFinish (30000))
+        run.exitCode = (int) process.getExitCode();
+    else
+        process.kill();
+    return run;
+}
+
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("kv-integration", {}, false))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    folder.deleteRecursively();
+}
+
+void writeToneFile (const juce::File& file, int channels, double sampleRate, int samples, double frequency)
+{
+    juce::AudioBuffer<float> tone (channels, samples);
+    for (int i = 0; i < samples; ++i)
+        for (int c = 0; c < channels; ++c)
+            tone.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+
+    juce::String error;
+    ASSERT_TRUE (writeWavFile (file, tone, sampleRate, error)) << error;
+}
+
+WavContents readWavFile (const juce::File& file)
+{
+    juce::String error;
+    auto reader = openAudioFile (file, error);
+    WavContents contents;
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << error;
+        return contents;
+    }
+    contents.sampleRate = reader->sampleRate;
+    contents.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&contents.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    return contents;
+}
