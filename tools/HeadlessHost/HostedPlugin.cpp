@@ -184,12 +184,28 @@ void HostedPlugin::process (juce::AudioBuffer<float>& buffer)
 
 void HostedPlugin::settle (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    // A busy machine can delay the plug-in's answers; wait until they have stopped coming.
+    constexpr double quietMilliseconds = 250.0, patienceMilliseconds = 3000.0;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto lastAnswer = start;
+    auto answers = restartNotifications + latencyNotifications;
+
+    for (;;)
     {
         silence.clear();
         process (silence);
         pumpMessages (1);
+
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (restartNotifications + latencyNotifications != answers)
+        {
+            answers = restartNotifications + latencyNotifications;
+            lastAnswer = now;
+        }
+        const auto elapsed = now - start;
+        if ((elapsed >= milliseconds && now - lastAnswer >= quietMilliseconds) || elapsed >= milliseconds + patienceMilliseconds)
+            return;
     }
 }
 

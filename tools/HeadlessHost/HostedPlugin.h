@@ -37,7 +37,7 @@ public:
 
     // Parameter changes reach a VST3 plug-in with the next process call, and its answers (a new
     // latency) come back through the message thread: this runs silent blocks and the message
-    // loop for a while so that everything pending lands.
+    // loop for at least `milliseconds` and until the plug-in's answers have stopped for a while.
     void settle (int milliseconds);
     void pumpMessages (int milliseconds);
 
