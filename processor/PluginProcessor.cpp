@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "feedback/FeedbackFiles.h"
 #include "processor/Parameters.h"
 
 #include <algorithm>
@@ -96,6 +97,11 @@ int PluginProcessor::getRequestedMode() const noexcept
 bool PluginProcessor::isOversamplingOff() const noexcept
 {
     return oversamplingValue != nullptr && oversamplingValue->load (std::memory_order_relaxed) >= 0.5f;
+}
+
+juce::File PluginProcessor::getFeedbackFolder() const
+{
+    return feedbackFolder != juce::File() ? feedbackFolder : defaultFeedbackFolder();
 }
 
 void PluginProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
