@@ -29,8 +29,6 @@ public:
 
     // Deactivates and prepares again, so processing starts from a clean plug-in.
     void prepare (double sampleRate, int blockSize);
-    double getSampleRate() const noexcept { return sampleRate; }
-    int getBlockSize() const noexcept { return blockSize; }
     int getNumChannels() const noexcept { return instance->getTotalNumOutputChannels(); }
 
     void process (juce::AudioBuffer<float>& buffer);
@@ -55,8 +53,6 @@ private:
     juce::PluginDescription description;
     juce::AudioBuffer<float> silence;
     juce::MidiBuffer midi;
-    double sampleRate = 0.0;
-    int blockSize = 0;
     int latencyNotifications = 0;
     int restartNotifications = 0;
 };
