@@ -397,6 +397,10 @@ void PluginProcessor::applyOutputFade (juce::AudioBuffer<float>& buffer, int sta
     if (target == 1.0f && outputFade == target)
         return;
 
+    float* channels[2] {};
+    for (int c = 0; c < numChannels; ++c)
+        channels[c] = buffer.getWritePointer (c, start);
+
     for (int i = 0; i < count; ++i)
     {
         if (target > outputFade && fadeInDelay > 0)
@@ -407,7 +411,7 @@ void PluginProcessor::applyOutputFade (juce::AudioBuffer<float>& buffer, int sta
             outputFade = juce::jmax (outputFade - outputFadeStep, target);
 
         for (int c = 0; c < numChannels; ++c)
-            buffer.getWritePointer (c, start)[i] *= outputFade;
+            channels[c][i] *= outputFade;
     }
 
     if (handshake == 1 && outputFade <= 0.0f)
