@@ -1,6 +1,7 @@
 #include "editor/UiFont.h"
 
 #include "BinaryData.h"
+#include "processor/JuceCompat.h"
 
 namespace
 {
@@ -29,11 +30,7 @@ juce::Font getUiFont (float height, bool bold)
 juce::Font makeFontOn (const juce::Typeface::Ptr& typeface, float height, bool bold)
 {
     if (typeface == nullptr)
-        return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+        return juce::Font (kv::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
 
-#if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (typeface).withHeight (height));
-#else
-    return juce::Font (typeface).withHeight (height);
-#endif
+    return juce::Font (kv::FontOptions (typeface).withHeight (height));
 }

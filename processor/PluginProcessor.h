@@ -46,6 +46,9 @@ public:
     int getEditorWidth() const noexcept { return editorWidth.load (std::memory_order_relaxed); }
     void setEditorWidth (int width) noexcept { editorWidth.store (width, std::memory_order_relaxed); }
 
+    // The folder the feedback feature uses: feedbackFolder when set, else the default one.
+    juce::File getFeedbackFolder() const;
+
     // The left channel's (H, B) pairs. The audio thread is the ring's only writer; one reader
     // on the message thread may consume them by the ring's own rules.
     ScopeRing& getScopeRing() noexcept { return engines[0].scopeRing; }
@@ -129,6 +132,12 @@ private:
     juce::CriticalSection latencyReportLock;
 
     std::atomic<int> editorWidth { 0 };
+
+    // A later plug-in version's state is carried through a save in this one; the lock is never
+    // held together with the parameter tree's own.
+    juce::CriticalSection stateLock;
+    int storedStateVersion = 0;
+    juce::ValueTree futureParams;
 
     static_assert (std::atomic<juce::uint32>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 

@@ -20,7 +20,7 @@ demo="$(pwd)/build/demo"
 mkdir -p "$demo"
 "$host" demo-signal "$demo/demo-input.wav"
 "$host" render "$installed" "$demo/demo-input.wav" "$demo/demo-output.wav" \
-    --param "Character=Mode 2" --param "Hysteresis=60" --param "Input Gain=6" --param "Output Gain=-3"
+    --param "Character=Mode 2" --param "Hysteresis=60" --param "Input Gain=6" --param "Output Gain=-6"
 echo
 echo "Demo input (dry):           $demo/demo-input.wav"
 echo "Demo output (Kestrine Vesk): $demo/demo-output.wav"

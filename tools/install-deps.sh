@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build ccache pkg-config g++ clang-14 libclang-rt-14-dev
     juce-modules-source googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    libcurl4-gnutls-dev libcurl3-gnutls ca-certificates openssl python3
     libimagequant-dev
     # The Windows cross-build and its tests under wine (tools/build-windows.sh).
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev

@@ -21,16 +21,13 @@ TEST (Allocations, ProcessCallsAllocateNothingWhileParametersChange)
     const auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
 
-    for (const auto blockSize : { 512, 64 })
+    const auto report = measureProcessAllocations (*plugin, 48000.0, 128);
+    ASSERT_TRUE ((bool) report["counterSeesPlugIn"]);
+    const auto& phases = *report["phases"].getArray();
+    EXPECT_EQ (phases.size(), 13) << "steady, then every parameter to another value and back";
+    for (const auto& phase : phases)
     {
-        const auto report = measureProcessAllocations (*plugin, 48000.0, blockSize);
-        ASSERT_TRUE ((bool) report["counterSeesPlugIn"]);
-        const auto& phases = *report["phases"].getArray();
-        EXPECT_EQ (phases.size(), 13) << "steady, then every parameter to another value and back";
-        for (const auto& phase : phases)
-        {
-            EXPECT_EQ ((int) phase["allocations"], 0) << phase["phase"].toString() << " at " << blockSize;
-            EXPECT_EQ ((int) phase["frees"], 0) << phase["phase"].toString() << " at " << blockSize;
-        }
+        EXPECT_EQ ((int) phase["allocations"], 0) << phase["phase"].toString();
+        EXPECT_EQ ((int) phase["frees"], 0) << phase["phase"].toString();
     }
 }

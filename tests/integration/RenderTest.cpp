@@ -48,6 +48,31 @@ TEST (Render, WritesAFloatWavAsLongAsTheInputAndReportsLevelsAndSpeed)
     }
 }
 
+// The render takes the reported latency off the start, so a bypassed render is the input itself.
+TEST (Render, BypassedRenderGivesTheInputBackSampleForSample)
+{
+    ScratchFolder scratch;
+    writeToneFile (scratch / "in.wav", 2, 48000.0, 12000, 1000.0);
+    const auto input = readWavFile (scratch / "in.wav");
+
+    for (const auto* oversampling : { "4x", "Off" })
+    {
+        SCOPED_TRACE (oversampling);
+        const auto run = runHost (renderArguments (scratch / "in.wav", scratch / "out.wav",
+                                                   { "--param", "Bypass=On", "--param", juce::String ("Oversampling=") + oversampling,
+                                                     "--json" }),
+                                  HostOutput::reportOnly);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ ((int) juce::JSON::parse (run.output)["latencySamples"], juce::String (oversampling) == "4x" ? 39 : 0);
+
+        const auto output = readWavFile (scratch / "out.wav");
+        ASSERT_EQ (output.samples.getNumSamples(), input.samples.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.samples.getNumSamples(); ++i)
+                ASSERT_EQ (output.samples.getSample (ch, i), input.samples.getSample (ch, i)) << "channel " << ch << " sample " << i;
+    }
+}
+
 TEST (Render, ResamplesToTheRequestedRate)
 {
     ScratchFolder scratch;

@@ -207,6 +207,14 @@ void drawTransformer (Canvas& canvas)
     g.setGradientFill (recess);
     g.fillRect (window);
     g.restoreState();
+    // Where the stacked E and I sheets butt together, a faint seam runs down each side.
+    for (auto x : { window.getX() + 34.0f, window.getRight() - 34.0f })
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.45f));
+        g.fillRect (x - 0.6f, window.getY(), 1.2f, window.getHeight());
+        g.setColour (juce::Colours::white.withAlpha (0.08f));
+        g.fillRect (x + 0.6f, window.getY(), 0.8f, window.getHeight());
+    }
     g.setColour (juce::Colours::black.withAlpha (0.7f));
     g.strokePath (core, juce::PathStrokeType (1.2f));
 
@@ -228,7 +236,7 @@ void drawTransformer (Canvas& canvas)
     windingPath.addRoundedRectangle (winding, 2.0f);
     g.setColour (juce::Colour (0xff2a1a10));
     g.fillPath (windingPath);
-    canvas.fillWithMaterial (windingPath, materials::copperWinding (2.8f));
+    canvas.fillWithMaterial (windingPath, materials::copperWinding (3.4f));
     g.saveState();
     g.reduceClipRegion (windingPath);
     juce::ColourGradient barrel (juce::Colours::black.withAlpha (0.45f), winding.getX(), 0.0f,

@@ -11,6 +11,7 @@
 
 #include <omp.h>
 
+#include <cstring>
 #include <iostream>
 
 namespace

@@ -69,7 +69,7 @@ void drawScratches (Canvas& canvas, const juce::Path& surface, int count, juce::
                                          area.getY() + random.nextFloat() * area.getHeight() };
         const auto angle = (random.nextFloat() - 0.5f) * 0.9f + (random.nextBool() ? 0.0f : juce::MathConstants<float>::halfPi);
         const auto length = 3.0f + random.nextFloat() * 14.0f;
-        const auto width = 0.35f + random.nextFloat() * 0.35f;
+        const auto width = 0.5f + random.nextFloat() * 0.4f;
         const auto strength = 0.15f + random.nextFloat() * 0.25f;
         const juce::Line<float> scratch (start, start + juce::Point<float> (std::cos (angle), std::sin (angle)) * length);
 

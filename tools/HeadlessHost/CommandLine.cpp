@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "NumberText.h"
+
 const char* const usageText = R"(usage: headless-host <command> [arguments] [options]
 
 Loads a VST3 plug-in bundle the way a host does (through JUCE's VST3PluginFormat).
@@ -31,15 +33,6 @@ options
 
 namespace
 {
-    std::optional<double> parseNumber (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE") || ! trimmed.containsAnyOf ("0123456789"))
-            return std::nullopt;
-        const auto value = trimmed.getDoubleValue();
-        return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
-    }
-
     std::optional<int> parseWhole (const juce::String& text, int low, int high)
     {
         const auto trimmed = text.trim();

@@ -140,13 +140,43 @@ namespace
         bool initialised = false, connected = false;
     };
 
-    int countColours (const juce::Image& image)
+    struct Picture
     {
-        std::set<juce::uint32> colours;
+        juce::Image image;
+        std::vector<juce::uint32> pixels;
+        int distinctColours = 0;
+    };
+
+    Picture describe (const juce::Image& image)
+    {
+        Picture picture { image, {}, 0 };
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                colours.insert (image.getPixelAt (x, y).getARGB());
-        return (int) colours.size();
+                picture.pixels.push_back (image.getPixelAt (x, y).getARGB());
+
+        auto sorted = picture.pixels;
+        std::sort (sorted.begin(), sorted.end());
+        picture.distinctColours = (int) (std::unique (sorted.begin(), sorted.end()) - sorted.begin());
+        return picture;
+    }
+
+    // The plug-in paints through its own connection to the X server, in its own time: read the
+    // screen until two readings agree and show more than one colour, or time runs out.
+    Picture captureSettled (HostedPlugin& plugin, const X11Screen& screen, juce::Rectangle<int> area)
+    {
+        constexpr double patienceMilliseconds = 5000.0;
+        const auto end = juce::Time::getMillisecondCounterHiRes() + patienceMilliseconds;
+        auto previous = describe (screen.capture (area));
+
+        for (;;)
+        {
+            plugin.pumpMessages (150);
+            auto current = describe (screen.capture (area));
+            const auto settled = current.distinctColours > 1 && current.pixels == previous.pixels;
+            if (settled || juce::Time::getMillisecondCounterHiRes() > end)
+                return current;
+            previous = std::move (current);
+        }
     }
 
     bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
@@ -192,9 +222,6 @@ namespace
             window->setSize (settings.width, settings.width);
             plugin.pumpMessages (300);
         }
-        // The plug-in paints through its own connection to the X server; give it time to land.
-        plugin.pumpMessages (700);
-
         auto* result = new juce::DynamicObject();
         juce::var report (result);
         result->setProperty ("width", window->getWidth());
@@ -203,19 +230,19 @@ namespace
         if (settings.screenshot != juce::File())
         {
             const auto area = window->getScreenBounds();
-            const auto image = screen.capture (area);
-            if (! image.isValid())
+            const auto picture = captureSettled (plugin, screen, area);
+            if (! picture.image.isValid())
             {
                 error = "cannot read the screen back";
                 return std::nullopt;
             }
-            if (! writePng (image, settings.screenshot, error))
+            if (! writePng (picture.image, settings.screenshot, error))
                 return std::nullopt;
 
             result->setProperty ("screenshot", settings.screenshot.getFullPathName());
-            result->setProperty ("screenshotSize", sizeText (image.getWidth(), image.getHeight()));
-            result->setProperty ("clippedToScreen", image.getBounds() != area.withZeroOrigin());
-            result->setProperty ("distinctColours", countColours (image));
+            result->setProperty ("screenshotSize", sizeText (picture.image.getWidth(), picture.image.getHeight()));
+            result->setProperty ("clippedToScreen", picture.image.getBounds() != area.withZeroOrigin());
+            result->setProperty ("distinctColours", picture.distinctColours);
         }
 
         window->removeFromDesktop();

@@ -1,16 +1,9 @@
 #include "HostedPlugin.h"
 
-#include "Vst3Module.h"
+#include "NumberText.h"
 
 namespace
 {
-    bool isNumber (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
-        return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.+-eE")
-            && std::isfinite (trimmed.getDoubleValue()) && trimmed.containsAnyOf ("0123456789");
-    }
-
     juce::String valueText (const juce::AudioProcessorParameter& parameter, float value)
     {
         return parameter.getText (value, 1024);
@@ -51,16 +44,9 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
         return nullptr;
     }
 
-#if JUCE_WINDOWS
-    // JUCE's Windows host takes the module inside the bundle, not the bundle folder.
-    const auto path = moduleBinaryOf (bundle).getFullPathName();
-#else
-    const auto path = bundle.getFullPathName();
-#endif
-
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, path);
+    format.findAllTypesForFile (types, bundle.getFullPathName());
     if (types.isEmpty())
     {
         error = "no VST3 plug-in found in " + bundle.getFullPathName().quoted();
@@ -124,13 +110,14 @@ bool HostedPlugin::setParameterFromText (juce::HostedAudioProcessorParameter& pa
         return false;
     }
 
-    if (! isNumber (text))
+    const auto number = parseNumber (text);
+    if (! number)
     {
         error = name.quoted() + " takes a number, not " + text.quoted();
         return false;
     }
 
-    const auto requested = text.getDoubleValue();
+    const auto requested = *number;
     const auto low = valueText (parameter, 0.0f).getDoubleValue();
     const auto high = valueText (parameter, 1.0f).getDoubleValue();
     const auto tolerance = 1e-6 * std::abs (high - low);
@@ -167,10 +154,8 @@ bool HostedPlugin::setLayout (const juce::AudioChannelSet& channels, juce::Strin
     return true;
 }
 
-void HostedPlugin::prepare (double newSampleRate, int newBlockSize)
+void HostedPlugin::prepare (double sampleRate, int blockSize)
 {
-    sampleRate = newSampleRate;
-    blockSize = newBlockSize;
     instance->releaseResources();
     instance->prepareToPlay (sampleRate, blockSize);
     silence.setSize (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), blockSize);
@@ -184,12 +169,28 @@ void HostedPlugin::process (juce::AudioBuffer<float>& buffer)
 
 void HostedPlugin::settle (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    // A busy machine can delay the plug-in's answers; wait until they have stopped coming.
+    constexpr double quietMilliseconds = 250.0, patienceMilliseconds = 3000.0;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto lastAnswer = start;
+    auto answers = restartNotifications + latencyNotifications;
+
+    for (;;)
     {
         silence.clear();
         process (silence);
         pumpMessages (1);
+
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (restartNotifications + latencyNotifications != answers)
+        {
+            answers = restartNotifications + latencyNotifications;
+            lastAnswer = now;
+        }
+        const auto elapsed = now - start;
+        if ((elapsed >= milliseconds && now - lastAnswer >= quietMilliseconds) || elapsed >= milliseconds + patienceMilliseconds)
+            return;
     }
 }
 

@@ -29,15 +29,13 @@ public:
 
     // Deactivates and prepares again, so processing starts from a clean plug-in.
     void prepare (double sampleRate, int blockSize);
-    double getSampleRate() const noexcept { return sampleRate; }
-    int getBlockSize() const noexcept { return blockSize; }
     int getNumChannels() const noexcept { return instance->getTotalNumOutputChannels(); }
 
     void process (juce::AudioBuffer<float>& buffer);
 
     // Parameter changes reach a VST3 plug-in with the next process call, and its answers (a new
     // latency) come back through the message thread: this runs silent blocks and the message
-    // loop for a while so that everything pending lands.
+    // loop for at least `milliseconds` and until the plug-in's answers have stopped for a while.
     void settle (int milliseconds);
     void pumpMessages (int milliseconds);
 
@@ -55,8 +53,6 @@ private:
     juce::PluginDescription description;
     juce::AudioBuffer<float> silence;
     juce::MidiBuffer midi;
-    double sampleRate = 0.0;
-    int blockSize = 0;
     int latencyNotifications = 0;
     int restartNotifications = 0;
 };

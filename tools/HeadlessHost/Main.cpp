@@ -9,12 +9,7 @@
 
 #include <iostream>
 
-#if JUCE_WINDOWS
- #include <io.h>
- #define isatty _isatty
-#else
- #include <unistd.h>
-#endif
+#include <unistd.h>
 
 namespace
 {

@@ -4,15 +4,10 @@
 
 namespace
 {
-#if JUCE_WINDOWS
-    constexpr auto architectureFolder = "x86_64-win";
-    constexpr auto binaryExtension = ".vst3";
-#elif defined(__aarch64__)
+#if defined(__aarch64__)
     constexpr auto architectureFolder = "aarch64-linux";
-    constexpr auto binaryExtension = ".so";
 #else
     constexpr auto architectureFolder = "x86_64-linux";
-    constexpr auto binaryExtension = ".so";
 #endif
 }
 
@@ -23,7 +18,7 @@ juce::File moduleBinaryOf (const juce::File& bundle)
 
     return bundle.getChildFile ("Contents")
         .getChildFile (architectureFolder)
-        .getChildFile (bundle.getFileNameWithoutExtension() + binaryExtension);
+        .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
 }
 
 bool Vst3Module::open (const juce::File& binary, juce::String& error)
@@ -39,17 +34,10 @@ bool Vst3Module::open (const juce::File& binary, juce::String& error)
         return false;
     }
 
-#if JUCE_WINDOWS
-    using Entry = bool (*)();
-    auto entry = reinterpret_cast<Entry> (library.getFunction ("InitDll"));
-    exit = reinterpret_cast<Exit> (library.getFunction ("ExitDll"));
-    entered = entry == nullptr || entry();
-#else
     using Entry = bool (*) (void*);
     auto entry = reinterpret_cast<Entry> (library.getFunction ("ModuleEntry"));
     exit = reinterpret_cast<Exit> (library.getFunction ("ModuleExit"));
     entered = entry != nullptr && entry (library.getNativeHandle());
-#endif
 
     if (! entered)
         error = binary.getFileName().quoted() + " refused to initialise (its module entry failed)";

@@ -29,5 +29,5 @@ private:
     bool entered = false;
 };
 
-// The binary inside a bundle folder for this platform; a plain file is returned as it is.
+// The Linux binary inside a bundle folder; a plain file is returned as it is.
 juce::File moduleBinaryOf (const juce::File& bundle);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Where feedback records are posted; a build setting (CMake cache entry KV_FEEDBACK_ENDPOINT_URL).
+extern const char* const feedbackEndpointUrl;
+
+// The feedback text may only travel encrypted: https to any host, plain http only to this
+// machine (for tests). Any other URL, including one with user info or an odd host, is refused.
+bool isPermittedEndpoint (const juce::String& url);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdlib>
+#include <ctime>
+
+#include <juce_core/juce_core.h>
+
+// A fresh folder for one test, removed afterwards.
+struct TempFolder
+{
+    TempFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kv-feedback-test", ""))
+    {
+        folder.createDirectory();
+    }
+
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    juce::File operator/ (const juce::String& relative) const { return folder.getChildFile (relative); }
+
+    const juce::File folder;
+};
+
+// Sets the process's local time zone for one test.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone (const char* tz)
+    {
+        if (auto* old = std::getenv ("TZ"))
+            previous = old;
+
+        setenv ("TZ", tz, 1);
+        tzset();
+    }
+
+    ~ScopedTimeZone()
+    {
+        if (previous.isEmpty())
+            unsetenv ("TZ");
+        else
+            setenv ("TZ", previous.toRawUTF8(), 1);
+
+        tzset();
+    }
+
+private:
+    juce::String previous;
+};
+
+inline constexpr const char* centralEuropeanTime = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+inline std::string fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock content;
+    file.loadFileAsData (content);
+    return { static_cast<const char*> (content.getData()), content.getSize() };
+}
+
+inline void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+
+    // JUCE deletes the file when asked to write no bytes.
+    if (bytes.empty())
+        file.deleteFile() && file.create();
+    else
+        file.replaceWithData (bytes.data(), bytes.size());
+}
+
+// Every file below the folder whose name starts with "." (temporary files of a write).
+inline juce::Array<juce::File> hiddenFilesIn (const juce::File& folder)
+{
+    juce::Array<juce::File> hidden;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, ".*"))
+        hidden.add (f);
+
+    return hidden;
+}
+
+namespace juce
+{
+// Readable test failures for lists of names.
+inline void PrintTo (const StringArray& strings, std::ostream* os)
+{
+    *os << "{ " << strings.joinIntoString (", ") << " }";
+}
+} // namespace juce
