@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "feedback/FeedbackFiles.h"
 #include "processor/Parameters.h"
+#include "processor/StateChunk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,15 +72,34 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    auto state = valueTreeState.copyState();
+    StateExtras extras;
+    extras.editorWidth = getEditorWidth();
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        extras.storedStateVersion = storedStateVersion;
+        extras.futureParams = futureParams;
+    }
+
+    writeStateChunk (std::move (state), extras, valueTreeState, destData);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (valueTreeState.state.getType()))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = readStateChunk (data, sizeInBytes, valueTreeState);
+
+    if (! restored)
+        return;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        storedStateVersion = restored->extras.storedStateVersion;
+        futureParams = restored->extras.futureParams;
+    }
+
+    setEditorWidth (restored->extras.editorWidth);
+    valueTreeState.replaceState (restored->parameters);
 }
 
 //==============================================================================
@@ -377,6 +397,10 @@ void PluginProcessor::applyOutputFade (juce::AudioBuffer<float>& buffer, int sta
     if (target == 1.0f && outputFade == target)
         return;
 
+    float* channels[2] {};
+    for (int c = 0; c < numChannels; ++c)
+        channels[c] = buffer.getWritePointer (c, start);
+
     for (int i = 0; i < count; ++i)
     {
         if (target > outputFade && fadeInDelay > 0)
@@ -387,7 +411,7 @@ void PluginProcessor::applyOutputFade (juce::AudioBuffer<float>& buffer, int sta
             outputFade = juce::jmax (outputFade - outputFadeStep, target);
 
         for (int c = 0; c < numChannels; ++c)
-            buffer.getWritePointer (c, start)[i] *= outputFade;
+            channels[c][i] *= outputFade;
     }
 
     if (handshake == 1 && outputFade <= 0.0f)

@@ -133,6 +133,12 @@ private:
 
     std::atomic<int> editorWidth { 0 };
 
+    // A later plug-in version's state is carried through a save in this one; the lock is never
+    // held together with the parameter tree's own.
+    juce::CriticalSection stateLock;
+    int storedStateVersion = 0;
+    juce::ValueTree futureParams;
+
     static_assert (std::atomic<juce::uint32>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

@@ -12,11 +12,19 @@ configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build/release --output-on-failure -j "$KV_JOBS"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+# The same instrumented build serves the unit tests and the libFuzzer targets.
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DKV_SANITIZE=address,undefined -DKV_BUILD_BENCHMARKS=OFF -DKV_BUILD_TOOLS=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$KV_JOBS" -LE integration
+    -DKV_SANITIZE=address,undefined,fuzzer-no-link -DKV_BUILD_BENCHMARKS=OFF -DKV_BUILD_TOOLS=OFF
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build/asan --output-on-failure -j "$KV_JOBS" -LE integration
+
+echo "== Fuzzing the state chunk for 60 s"
+fuzz_corpus="$(mktemp -d)"
+build/asan/tests/processor/state_fuzzer -max_total_time=60 -timeout=10 -artifact_prefix=build/asan/ \
+    "$fuzz_corpus" tests/processor/fuzz-corpus
+rm -rf "$fuzz_corpus"
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== ThreadSanitizer: audio, oversampling switch and state on three threads"
 # Only the one test program, so the stage costs one more JUCE build and nothing else.

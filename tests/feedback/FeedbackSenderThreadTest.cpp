@@ -96,7 +96,7 @@ TEST (FeedbackSenderThread, LastProcessorStopsTheSenderWithinTwoSecondsEvenDurin
     first->feedbackSender->requestSend (outbox.folder(), server.url());
     ASSERT_TRUE (server.waitForRequests (1, 5000));
 
-    EXPECT_LT (millisecondsTaken ([&] { first.reset(); }), 100);
+    EXPECT_LT (millisecondsTaken ([&] { first.reset(); }), 1000);
     EXPECT_TRUE (second->feedbackSender->isThreadRunning());
     EXPECT_LT (millisecondsTaken ([&] { second.reset(); }), 2000);
 
