@@ -2,12 +2,53 @@
 
 #include "BinaryData.h"
 #include "editor/EditorStyle.h"
+#include "editor/Images.h"
 #include "editor/SkinSettings.h"
+#include "editor/UiFont.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 namespace
 {
+constexpr juce::uint32 modernTitleColour = 0xfffcf9f7;
+constexpr juce::uint32 vintageTitleColour = 0xffddd0b6;
+constexpr juce::uint32 modernCaptionColour = 0xffe6e0da;
+
+const juce::String titleText { "KESTRINE" };
+const juce::Rectangle<int> titleArea { 48, 26, 176, 23 };
+const juce::Rectangle<float> logoArea { 48.0f, 13.0f, 80.0f, 13.0f };
+constexpr int headerRuleY = 56;
+
+constexpr int fadeTickMs = 16;
+
+// The bypass lamp patch's place on the faceplate, in pixels of the 1x faceplate; only the part
+// inside the inset replaces the faceplate, so the patch's border may differ slightly from it.
+constexpr int layoutFaceplateWidth = 1254;
+constexpr juce::Point<int> patchOrigin { 1088, 158 };
+constexpr int patchInset = 8;
+
+struct EmbeddedImage
+{
+    const char* data;
+    int size;
+    const char* data2x;
+    int size2x;
+};
+
+const EmbeddedImage faceplateImage { BinaryData::faceplate_vintage_v2_png, BinaryData::faceplate_vintage_v2_pngSize,
+                                     BinaryData::faceplate_vintage_v2_2x_png, BinaryData::faceplate_vintage_v2_2x_pngSize };
+const EmbeddedImage activePatchImage { BinaryData::bypass_patch_active_png, BinaryData::bypass_patch_active_pngSize,
+                                       BinaryData::bypass_patch_active_2x_png, BinaryData::bypass_patch_active_2x_pngSize };
+const EmbeddedImage bypassedPatchImage { BinaryData::bypass_patch_bypassed_png, BinaryData::bypass_patch_bypassed_pngSize,
+                                         BinaryData::bypass_patch_bypassed_2x_png, BinaryData::bypass_patch_bypassed_2x_pngSize };
+
+// Decoded once, then served from JUCE's image cache.
+juce::Image fetchImage (const EmbeddedImage& image, bool doubleResolution)
+{
+    return doubleResolution ? juce::ImageCache::getFromMemory (image.data2x, image.size2x)
+                            : juce::ImageCache::getFromMemory (image.data, image.size);
+}
+
 // 0 means the project holds no width yet.
 int initialEditorWidth (int storedWidth)
 {
@@ -92,7 +133,7 @@ void PluginEditor::loadLogos()
     if (mark == nullptr)
         return;
 
-    const juce::Colour logoColours[] { juce::Colour (0xfffcf9f7), juce::Colour (0xffddd0b6) };
+    const juce::Colour logoColours[] { juce::Colour (modernTitleColour), juce::Colour (vintageTitleColour) };
     for (int i = 0; i < 2; ++i)
     {
         logo[i] = mark->createCopy();
@@ -119,7 +160,7 @@ void PluginEditor::setupKnob (KnobGroup& group, const juce::String& parameterID,
     slider.setMouseDragSensitivity (300);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 68, 20);
 
-    slider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xfff8f2ed));
+    slider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (brightTextColour));
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
     slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff040302));
 
@@ -134,7 +175,7 @@ void PluginEditor::setupKnob (KnobGroup& group, const juce::String& parameterID,
     label.setText (displayName, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
     label.setFont (kv::FontOptions (13.0f, juce::Font::bold));
-    label.setColour (juce::Label::textColourId, juce::Colour (0xffe6e0da));
+    label.setColour (juce::Label::textColourId, juce::Colour (modernCaptionColour));
     content.addAndMakeVisible (label);
 
     group.attachment.reset();
@@ -323,12 +364,32 @@ void PluginEditor::saveEditorWidth()
 }
 
 //==============================================================================
+// Everything a skin changes on the controls, then the size rule, a fresh layout and a fade
+// from black into the new skin.
 void PluginEditor::applySkin()
 {
     skinButton.setButtonText (vintageSkin ? "MODERN" : "VINTAGE");
     scope.setVisible (! vintageSkin);
+
+    for (auto* knob : { &inputKnob, &hysteresisKnob, &outputKnob })
+        knob->label.setVisible (true);
+
+    characterSelector.setVisible (true);
+    oversamplingSelector.setVisible (true);
     modernBypass.setVisible (! vintageSkin);
     vintageBypass.setVisible (vintageSkin);
+
+    for (auto* selector : { &characterSelector, &oversamplingSelector })
+    {
+        selector->vintage = vintageSkin;
+        selector->repaint();
+    }
+
+    auto& lookAndFeel = vintageSkin ? static_cast<juce::LookAndFeel&> (vintageLookAndFeel) : modernLookAndFeel;
+    skinButton.setLookAndFeel (&lookAndFeel);
+
+    for (auto* knob : { &inputKnob, &hysteresisKnob, &outputKnob })
+        applySkinToKnob (*knob, lookAndFeel);
 
     const auto width = juce::jlimit (minimumWidth, maximumWidth, getWidth());
     const auto wasConstructed = std::exchange (constructed, false);
@@ -342,6 +403,25 @@ void PluginEditor::applySkin()
     constructed = wasConstructed;
     if (constructed)
         saveEditorWidth();
+
+    fadeAlpha = 1.0f;
+    startTimer (fadeTickMs);
+    repaint();
+}
+
+void PluginEditor::applySkinToKnob (KnobGroup& knob, juce::LookAndFeel& lookAndFeel)
+{
+    auto& slider = knob.slider;
+    slider.setLookAndFeel (&lookAndFeel);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 88, 21);
+    slider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (vintageSkin ? creamColour : brightTextColour));
+    slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
+
+    auto& label = knob.label;
+    label.setColour (juce::Label::textColourId, juce::Colour (vintageSkin ? creamColour : modernCaptionColour));
+    label.setFont (vintageSkin ? getUiFont (18.0f, true).withExtraKerningFactor (0.06f)
+                               : getUiFont (16.5f, true).withExtraKerningFactor (0.025f));
+    label.setText (slider.getName().toUpperCase(), juce::dontSendNotification);
 }
 
 void PluginEditor::setVintageSkin (bool vintage)
@@ -350,14 +430,151 @@ void PluginEditor::setVintageSkin (bool vintage)
         return;
 
     vintageSkin = vintage;
+    saveVintageSkinSetting (vintage);
     applySkin();
 }
 
-void PluginEditor::timerCallback() {}
+// The fade: ten ticks from black to clear; the tick after that stops the timer.
+void PluginEditor::timerCallback()
+{
+    if (fadeAlpha > 0.0f)
+        fadeAlpha = juce::jmax (fadeAlpha - 0.1f, 0.0f);
+    else
+        stopTimer();
+
+    repaint();
+}
+
+//==============================================================================
+juce::Font getTitleFont()
+{
+    return getUiFont (18.0f, true).withExtraKerningFactor (0.21f);
+}
 
 void PluginEditor::paintContent (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff121110));
+    if (vintageSkin)
+        paintVintageFaceplate (g);
+    else
+        paintModernBackground (g);
 }
 
-void PluginEditor::paintContentOverChildren (juce::Graphics&) {}
+void PluginEditor::paintModernBackground (juce::Graphics& g)
+{
+    const auto width = (float) content.getWidth();
+    const auto height = (float) content.getHeight();
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff181716), 0.0f, 0.0f,
+                                             juce::Colour (0xff121110), 0.0f, (float) designSize, false));
+    g.fillRect (0.0f, 0.0f, width, height);
+
+    const auto headerBottom = (float) headerRuleY + 1.0f;
+    const juce::Rectangle<float> belowHeader (0.0f, headerBottom, width, juce::jmax (height - headerBottom, 0.0f));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff151412), belowHeader.getCentre(),
+                                             juce::Colour (0xff11100f), belowHeader.getTopLeft(), true));
+    g.fillRect (belowHeader);
+
+    g.setColour (juce::Colour (outlineColour).withAlpha ((juce::uint8) 0xcc));
+    g.fillRect (20, headerRuleY, 560, 1);
+
+    drawLogo (g, false);
+
+    // The title in two colours: the light letters, then the tail redrawn in the accent colour
+    // over them, cut where the first five letters end (scaled as drawText shrinks a wide title).
+    const auto titleFont = getTitleFont();
+    g.setFont (titleFont);
+    g.setColour (juce::Colour (modernTitleColour));
+    g.drawText (titleText, titleArea, juce::Justification::centredLeft, true);
+
+    const auto fullWidth = kv::getStringWidth (titleFont, titleText);
+    const auto prefixWidth = kv::getStringWidth (titleFont, titleText.substring (0, 5));
+    const auto splitX = titleArea.getX()
+                      + juce::roundToInt (juce::jmin ((float) titleArea.getWidth() / fullWidth, 1.0f) * prefixWidth);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (splitX, titleArea.getY(), juce::jmax (titleArea.getRight() - splitX, 0), titleArea.getHeight());
+    g.setColour (juce::Colour (accentColour));
+    g.drawText (titleText, titleArea, juce::Justification::centredLeft, true);
+}
+
+// The faceplate photograph covers the design space; the bypass lamp patch that follows the
+// bypass switch is drawn over it, inset so only its middle replaces the faceplate's pixels.
+// Every size comes from the images fetched for this paint, at the resolution it needs.
+void PluginEditor::paintVintageFaceplate (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff0a0a0a));
+
+    const auto hiRes = useDoubleResolution (g);
+    faceplate = fetchImage (faceplateImage, hiRes);
+    bypassPatch[0] = fetchImage (activePatchImage, hiRes);
+    bypassPatch[1] = fetchImage (bypassedPatchImage, hiRes);
+
+    if (faceplate.isValid())
+    {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+        // Faceplate pixels from here on; the patch's place is laid out on the 1x faceplate and
+        // scales with a larger one.
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::scale ((float) designSize / (float) faceplate.getWidth()));
+        g.drawImageAt (faceplate, 0, 0);
+
+        const auto& patch = bypassPatch[vintageBypass.getToggleState() ? 1 : 0];
+        if (patch.isValid())
+        {
+            const auto k = juce::roundToInt ((float) faceplate.getWidth() / (float) layoutFaceplateWidth);
+            const juce::Rectangle<int> patchArea (patchOrigin.x * k, patchOrigin.y * k, patch.getWidth(), patch.getHeight());
+
+            g.reduceClipRegion (patchArea.reduced (patchInset * k));
+            g.drawImageAt (patch, patchArea.getX(), patchArea.getY());
+        }
+    }
+
+    drawLogo (g, true);
+
+    g.setFont (getTitleFont());
+    g.setColour (juce::Colour (vintageTitleColour));
+    g.drawText (titleText, titleArea, juce::Justification::centredLeft, true);
+}
+
+// A skin change fades in from black; the Vintage skin's warm light lies over its controls,
+// but not over a feedback card, which keeps its own colours.
+void PluginEditor::paintContentOverChildren (juce::Graphics& g)
+{
+    if (fadeAlpha > 0.0f)
+    {
+        g.setColour (juce::Colours::black.withAlpha (juce::jmin (fadeAlpha, 1.0f)));
+        g.fillRect (content.getLocalBounds());
+    }
+    else if (feedbackCard == nullptr && vintageSkin)
+    {
+        paintVintageLighting (g);
+    }
+}
+
+void PluginEditor::paintVintageLighting (juce::Graphics& g)
+{
+    const auto area = content.getLocalBounds().toFloat();
+    const auto w = area.getWidth();
+    const auto h = area.getHeight();
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x29ffe2b8), w * 0.5f, -0.08f * h,
+                                             juce::Colour (0x00ffe2b8), w * 0.5f, 0.55f * h, true));
+    g.fillRect (area);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), 0.0f, 0.4f * h,
+                                             juce::Colour (0x4c000000), 0.0f, h, false));
+    g.fillRect (area);
+
+    juce::ColourGradient sides (juce::Colour (0x2e000000), 0.0f, 0.0f, juce::Colour (0x2e000000), w, 0.0f, false);
+    sides.addColour (0.22, juce::Colour (0x00000000));
+    sides.addColour (0.78, juce::Colour (0x00000000));
+    g.setGradientFill (sides);
+    g.fillRect (area);
+}
+
+void PluginEditor::drawLogo (juce::Graphics& g, bool vintage)
+{
+    if (const auto& mark = logo[vintage ? 1 : 0])
+        mark->drawWithin (g, logoArea, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, vintage ? 1.0f : 0.85f);
+}

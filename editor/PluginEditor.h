@@ -12,6 +12,9 @@
 
 class PluginProcessor;
 
+// The title's font in both skins: bold Figtree with wide letter spacing.
+juce::Font getTitleFont();
+
 // The plug-in window. Everything visible lives in one content component laid out in the
 // square design space and scaled to the window, which stays square between 450 and 1200
 // pixels; the width travels with the project through the processor.
@@ -58,10 +61,15 @@ private:
     void layOutContent();
     void saveEditorWidth();
     void applySkin();
+    void applySkinToKnob (KnobGroup&, juce::LookAndFeel&);
     void setVintageSkin (bool vintage);
 
     void paintContent (juce::Graphics&);
+    void paintModernBackground (juce::Graphics&);
+    void paintVintageFaceplate (juce::Graphics&);
     void paintContentOverChildren (juce::Graphics&);
+    void paintVintageLighting (juce::Graphics&);
+    void drawLogo (juce::Graphics&, bool vintage);
 
     float fadeAlpha = 0.0f;
     PluginProcessor& processor;

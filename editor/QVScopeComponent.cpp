@@ -23,7 +23,6 @@ constexpr int plotMarginY = 34;
 
 constexpr juce::uint32 axisColour = 0xff403d3b;
 constexpr juce::uint32 gridColour = 0xa624221f;
-constexpr juce::uint32 letterColour = 0xffaba6a0;
 constexpr juce::uint32 traceCoreColour = 0xffe0a176;
 
 bool isFinitePair (const ScopePair& pair) noexcept
@@ -156,7 +155,7 @@ void QVScopeComponent::drawGrid (juce::Graphics& g, juce::Rectangle<int> plot)
         g.drawHorizontalLine (centreY + dy, left, right);
     }
 
-    g.setColour (juce::Colour (letterColour));
+    g.setColour (juce::Colour (dimTextColour));
     g.setFont (getUiFont (11.0f, false));
     g.drawText ("H", juce::Rectangle<float> (right + 6.0f, (float) centreY - 7.0f, 12.0f, 14.0f), juce::Justification::centred);
     g.drawText ("B", juce::Rectangle<float> ((float) centreX - 6.0f, top - 20.0f, 12.0f, 14.0f), juce::Justification::centred);

@@ -18,6 +18,18 @@ struct EditorTestAccess
     static juce::Drawable* logo (PluginEditor& e, int index) { return e.logo[index].get(); }
     static void applySkin (PluginEditor& e) { e.applySkin(); }
     static void setVintageSkin (PluginEditor& e, bool vintage) { e.setVintageSkin (vintage); }
+    static bool vintageSkin (PluginEditor& e) { return e.vintageSkin; }
+    static float fadeAlpha (PluginEditor& e) { return e.fadeAlpha; }
+    static void tickFade (PluginEditor& e) { e.timerCallback(); }
+    static bool isFadeRunning (PluginEditor& e) { return e.isTimerRunning(); }
+    static int fadeInterval (PluginEditor& e) { return e.getTimerInterval(); }
+    static SegmentedSelector& characterSelector (PluginEditor& e) { return e.characterSelector; }
+    static SegmentedSelector& oversamplingSelector (PluginEditor& e) { return e.oversamplingSelector; }
+    static const juce::Image& faceplate (PluginEditor& e) { return e.faceplate; }
+    static const juce::Image& bypassPatch (PluginEditor& e, int index) { return e.bypassPatch[index]; }
+    static void paintBackground (PluginEditor& e, juce::Graphics& g) { e.paintContent (g); }
+    static void paintOverlays (PluginEditor& e, juce::Graphics& g) { e.paintContentOverChildren (g); }
+    static void showFeedbackCard (PluginEditor& e) { e.feedbackCard = std::make_unique<BetaFeedbackCard>(); }
 };
 
 // What the host hears from the processor: gestures, parameter values (in the parameter's
