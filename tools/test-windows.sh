@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# The Windows stage of the test suite: cross-builds the plug-in and the unit tests with
-# MinGW-w64, checks the DLL's imports and runs the engine and processor unit tests under wine.
+# The Windows stage of the test suite: cross-builds the plug-in, the headless host and the unit
+# tests with MinGW-w64, checks the DLL's imports, runs the engine and processor unit tests under
+# wine, and compares what the Windows bundle reports and renders with the Linux bundle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The Windows bundle is compared with the Linux one: build that first (a no-op after the
+# Release stage of run-tests.sh).
+bash tools/install-deps.sh
+source tools/build-env.sh
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+
 build=build/windows
-bash tools/build-windows.sh --target KestrineVesk_VST3 tests/engine/all tests/processor/all tests/windows/all
+bash tools/build-windows.sh --target KestrineVesk_VST3 HeadlessHost \
+    tests/engine/all tests/processor/all tests/windows/all
 
 # One wine server and its background processes serve the whole stage (each cold start costs
 # seconds), started with no output so they hold no caller's pipe, and ended with the stage.
@@ -16,12 +24,7 @@ wineserver -w
 wineserver -p < /dev/null > /dev/null 2>&1
 wine cmd /c exit < /dev/null > /dev/null 2>&1
 
-source tools/build-env.sh
 for folder in windows engine processor; do
     echo "-- tests/$folder (Windows build)"
-    if ! ls "$build/tests/$folder"/*.exe >/dev/null 2>&1 && [ "$folder" != windows ]; then
-        echo "tests/$folder has no test program yet"
-        continue
-    fi
     ctest --test-dir "$build/tests/$folder" --output-on-failure --no-tests=error -j "$KV_JOBS"
 done

@@ -44,17 +44,6 @@ protected:
 };
 } // namespace
 
-TEST_F (EditorWindow, OpensAsASquareOfTheStoredWidthWithinLimits)
-{
-    struct Case { int stored, expectedSide; };
-    for (auto c : { Case { 0, 600 }, Case { 300, 450 }, Case { 2000, 1200 }, Case { 800, 800 }, Case { -7, 450 } })
-    {
-        processor.setEditorWidth (c.stored);
-        auto editor = openEditor (processor);
-        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, c.expectedSide, c.expectedSide)) << "stored " << c.stored;
-    }
-}
-
 TEST_F (EditorWindow, AnySizeEndsAsTheClampedSquareOfItsWidth)
 {
     struct Case { int width, height, expectedSide; };
@@ -239,6 +228,49 @@ TEST_F (EditorWindow, ASkinChangeStoresAWidthThatWasNeverStored)
     ASSERT_EQ (host.changeNotices.size(), 1u);
     EXPECT_TRUE (host.changeNotices[0].nonParameterStateChanged);
 }
+
+namespace
+{
+void restoreChunkWithEditorWidth (PluginProcessor& processor, const char* width)
+{
+    juce::XmlElement state ("Parameters");
+    if (width != nullptr)
+        state.setAttribute ("uiEditorWidth", width);
+    state.setAttribute ("stateVersion", 1);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+}
+} // namespace
+
+TEST (EditorWidth, ARestoredProjectOpensTheEditorAtItsWidthWithinLimits)
+{
+    struct Case { const char* stored; int expectedSide; };
+    for (auto c : { Case { nullptr, 600 }, Case { "800", 800 }, Case { "300", 450 }, Case { "2000", 1200 },
+                    Case { "abc", 600 }, Case { "nan", 600 }, Case { "-5", 450 }, Case { "99999999999", 1200 } })
+    {
+        PluginProcessor processor;
+        restoreChunkWithEditorWidth (processor, c.stored);
+        EXPECT_EQ (openEditor (processor)->getBounds(), juce::Rectangle<int> (0, 0, c.expectedSide, c.expectedSide))
+            << (c.stored != nullptr ? c.stored : "none stored");
+    }
+}
+
+TEST (EditorWidth, TravelsWithTheProjectIntoTheNextInstancesEditor)
+{
+    juce::MemoryBlock chunk;
+    {
+        PluginProcessor first;
+        openEditor (first)->setSize (800, 800);
+        first.getStateInformation (chunk);
+    }
+
+    PluginProcessor second;
+    second.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (second.getEditorWidth(), 800);
+    EXPECT_EQ (openEditor (second)->getBounds(), juce::Rectangle<int> (0, 0, 800, 800));
+}
+
 
 //==============================================================================
 TEST_F (EditorWindow, BothBypassSwitchesFollowTheOneBypassParameter)

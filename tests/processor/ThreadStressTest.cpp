@@ -9,8 +9,10 @@ TEST (ThreadStress, SwitchesWhileAudioRunsAndStateIsSavedAndRestored)
 {
     constexpr int switches = 1000;
     ProcessorHarness h;
+    LatencyListener listener;
     h.set (ParamIDs::crossover, 30.0f);
     h.prepare (48000.0, 128);
+    h.p().addListener (&listener);
 
     std::atomic<long> blocksStarted { 0 };
     std::atomic<bool> outputStayedFinite { true };
@@ -66,9 +68,12 @@ TEST (ThreadStress, SwitchesWhileAudioRunsAndStateIsSavedAndRestored)
     EXPECT_EQ (audio.blocksProcessed.load(), blocksStarted.load());
     EXPECT_TRUE (outputStayedFinite.load());
     EXPECT_GT (stateRoundTrips.load(), 0);
+    // A restore of a state saved just before a switch may undo that switch now and then.
+    EXPECT_GT (listener.notices.load(), switches * 9 / 10);
 
     // Whatever the order of events, the engines and the host agree with the setting.
     const auto off = h.p().valueTreeState.getRawParameterValue (ParamIDs::oversampling)->load() >= 0.5f;
     EXPECT_EQ (Access::engine (h.p(), 0).preparedOversamplingOff, off ? 1 : 0);
     EXPECT_EQ (h.p().getLatencySamples(), off ? 0 : 39);
+    h.p().removeListener (&listener);
 }

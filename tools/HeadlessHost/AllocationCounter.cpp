@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+
+#if defined(__GLIBC__)
+
 #include <dlfcn.h>
 #include <malloc.h>
 
@@ -139,3 +142,17 @@ namespace AllocationCounter
         return { threadAllocations - start.allocations, threadFrees - start.frees };
     }
 }
+
+#else
+
+// Without glibc's replaceable allocator (the Windows build) nothing is counted, and the counter
+// says that it cannot see the plug-in.
+namespace AllocationCounter
+{
+    bool seesLoadedModules() { return false; }
+    Scope::Scope() : wasCounting (false) {}
+    Scope::~Scope() = default;
+    Counts Scope::counts() const { return {}; }
+}
+
+#endif

@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 
 #include "NumberText.h"
+#include "Vst3Module.h"
 
 namespace
 {
@@ -46,7 +47,12 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
+#if JUCE_WINDOWS
+    // JUCE's Windows host takes the module inside the bundle, not the bundle folder.
+    format.findAllTypesForFile (types, moduleBinaryOf (bundle).getFullPathName());
+#else
     format.findAllTypesForFile (types, bundle.getFullPathName());
+#endif
     if (types.isEmpty())
     {
         error = "no VST3 plug-in found in " + bundle.getFullPathName().quoted();

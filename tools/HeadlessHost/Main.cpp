@@ -9,7 +9,12 @@
 
 #include <iostream>
 
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #include <io.h>
+ #define isatty _isatty
+#else
+ #include <unistd.h>
+#endif
 
 namespace
 {

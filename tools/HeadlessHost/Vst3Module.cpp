@@ -4,10 +4,15 @@
 
 namespace
 {
-#if defined(__aarch64__)
+#if JUCE_WINDOWS
+    constexpr auto architectureFolder = "x86_64-win";
+    constexpr auto binaryExtension = ".vst3";
+#elif defined(__aarch64__)
     constexpr auto architectureFolder = "aarch64-linux";
+    constexpr auto binaryExtension = ".so";
 #else
     constexpr auto architectureFolder = "x86_64-linux";
+    constexpr auto binaryExtension = ".so";
 #endif
 }
 
@@ -18,7 +23,7 @@ juce::File moduleBinaryOf (const juce::File& bundle)
 
     return bundle.getChildFile ("Contents")
         .getChildFile (architectureFolder)
-        .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+        .getChildFile (bundle.getFileNameWithoutExtension() + binaryExtension);
 }
 
 bool Vst3Module::open (const juce::File& binary, juce::String& error)
@@ -34,10 +39,18 @@ bool Vst3Module::open (const juce::File& binary, juce::String& error)
         return false;
     }
 
+#if JUCE_WINDOWS
+    // A Windows module's entry point is optional.
+    using Entry = bool (*)();
+    auto entry = reinterpret_cast<Entry> (library.getFunction ("InitDll"));
+    exit = reinterpret_cast<Exit> (library.getFunction ("ExitDll"));
+    entered = entry == nullptr || entry();
+#else
     using Entry = bool (*) (void*);
     auto entry = reinterpret_cast<Entry> (library.getFunction ("ModuleEntry"));
     exit = reinterpret_cast<Exit> (library.getFunction ("ModuleExit"));
     entered = entry != nullptr && entry (library.getNativeHandle());
+#endif
 
     if (! entered)
         error = binary.getFileName().quoted() + " refused to initialise (its module entry failed)";

@@ -29,5 +29,5 @@ private:
     bool entered = false;
 };
 
-// The Linux binary inside a bundle folder; a plain file is returned as it is.
+// The platform's binary inside a bundle folder; a plain file is returned as it is.
 juce::File moduleBinaryOf (const juce::File& bundle);

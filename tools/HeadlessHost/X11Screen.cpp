@@ -1,5 +1,7 @@
 #include "X11Screen.h"
 
+#if JUCE_LINUX
+
 #include <atomic>
 
 #include <X11/Xlib.h>
@@ -104,3 +106,17 @@ int X11Screen::getErrorCount() noexcept
 {
     return errorCount.load();
 }
+
+#else
+
+// The Windows build runs under wine without a display: the editor is never shown there.
+struct X11Screen::Connection {};
+
+X11Screen::X11Screen() = default;
+X11Screen::~X11Screen() = default;
+bool X11Screen::isOpen() const noexcept { return false; }
+juce::Rectangle<int> X11Screen::getBounds() const { return {}; }
+juce::Image X11Screen::capture (juce::Rectangle<int>) const { return {}; }
+int X11Screen::getErrorCount() noexcept { return 0; }
+
+#endif
