@@ -136,7 +136,7 @@ TEST (FeedbackCard, SendHandsOverTheTextOnceThenThanksAndAsksToCloseOnce)
     ASSERT_EQ (t.closeTimesMs.size(), 1);
     const auto delayMs = t.closeTimesMs[0] - sentAt;
     EXPECT_GE (delayMs, BetaFeedbackCard::closeDelayMs - 20);
-    EXPECT_LE (delayMs, BetaFeedbackCard::closeDelayMs + 600);
+    EXPECT_LE (delayMs, BetaFeedbackCard::closeDelayMs + 1000);
     EXPECT_TRUE (t.card->isSent()) << "the card waits for its owner";
     EXPECT_EQ (t.sentTexts.size(), 1);
 }

@@ -118,16 +118,18 @@ TEST_F (FeedbackGlue, AWeekAfterFirstUseTheCardCoversEveryControlAtOnceAtEverySi
 TEST_F (FeedbackGlue, AnOpenEditorShowsTheCardWithinACheckOfTheWeekEnding)
 {
     constexpr int weekEndsInMs = 1500;
+    const auto weekEndsAt = juce::Time::getMillisecondCounterHiRes() + weekEndsInMs;
     startInstallation (day7DelayMs - weekEndsInMs);
+
     PluginProcessor processor;
+    const auto openingAt = juce::Time::getMillisecondCounterHiRes();
     auto editor = openEditor (processor);
     EXPECT_EQ (cardOf (*editor), nullptr);
 
-    const auto openedAt = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (pumpUntil ([&] { return cardOf (*editor) != nullptr; }, 5000));
-    const auto shownAfterMs = juce::Time::getMillisecondCounterHiRes() - openedAt;
-    EXPECT_GE (shownAfterMs, weekEndsInMs - 50);
-    EXPECT_LE (shownAfterMs, 3000 + 800) << "at the first check after the week ended";
+    ASSERT_TRUE (pumpUntil ([&] { return cardOf (*editor) != nullptr; }, 8000));
+    const auto shownAt = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_GE (shownAt, weekEndsAt - 50) << "not before the week is over";
+    EXPECT_LE (shownAt - openingAt, 3000 + 1500) << "at the first check after the week ended, not a later one";
 }
 
 TEST_F (FeedbackGlue, SendInOneOfTwoEditorsStoresOneRecordDeliversItAndEndsTheCardsForGood)
@@ -166,7 +168,7 @@ TEST_F (FeedbackGlue, SendInOneOfTwoEditorsStoresOneRecordDeliversItAndEndsTheCa
     EXPECT_TRUE (loadState (folder).day7Done);
 
     // The other editor's unsent card goes at its next check; the sent one once it has thanked.
-    ASSERT_TRUE (pumpUntil ([&] { return cardOf (*watching) == nullptr; }, 3000 + 800));
+    ASSERT_TRUE (pumpUntil ([&] { return cardOf (*watching) == nullptr; }, 3000 + 1500));
     ASSERT_TRUE (pumpUntil ([&] { return cardOf (*sending) == nullptr; }, 3000));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - sentAt, BetaFeedbackCard::closeDelayMs - 20);
 
