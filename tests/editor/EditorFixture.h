@@ -18,6 +18,7 @@ struct EditorTestAccess
     static juce::Drawable* logo (PluginEditor& e, int index) { return e.logo[index].get(); }
     static void applySkin (PluginEditor& e) { e.applySkin(); }
     static void setVintageSkin (PluginEditor& e, bool vintage) { e.setVintageSkin (vintage); }
+    static void checkFeedbackCard (PluginEditor& e) { e.updateFeedbackCard(); }
 };
 
 // What the host hears from the processor: gestures, parameter values (in the parameter's
