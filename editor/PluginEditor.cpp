@@ -99,17 +99,13 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     vintageSkin = loadVintageSkinSetting();
     applySkin();
     constructed = true;
+    startFeedback();
 }
 
 PluginEditor::~PluginEditor()
 {
     feedbackCheckTimer.reset();
-
-    if (feedbackCard != nullptr)
-    {
-        content.removeChildComponent (feedbackCard.get());
-        feedbackCard.reset();
-    }
+    removeFeedbackCard();
 
     // The slider may still hold a drag that it ends while being destroyed; by then the
     // editor is half gone.

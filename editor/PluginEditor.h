@@ -8,6 +8,7 @@
 #include "editor/QVScopeComponent.h"
 #include "editor/SegmentedSelector.h"
 #include "editor/VintageLookAndFeel.h"
+#include "feedback/FeedbackFiles.h"
 #include "processor/JuceCompat.h"
 
 class PluginProcessor;
@@ -71,6 +72,14 @@ private:
     void paintVintageLighting (juce::Graphics&);
     void drawLogo (juce::Graphics&, bool vintage);
 
+    void startFeedback();
+    void onFeedbackCheckTimer();
+    void updateFeedbackCard();
+    void showFeedbackCard (FeedbackStage, const juce::File& folder);
+    void sendFeedback (FeedbackStage, const juce::File& folder, const juce::String& text);
+    void closeFeedbackCard();
+    void removeFeedbackCard();
+
     float fadeAlpha = 0.0f;
     PluginProcessor& processor;
     ModernLookAndFeel modernLookAndFeel;
@@ -78,6 +87,7 @@ private:
     SkinContent content { *this };
     std::unique_ptr<BetaFeedbackCard> feedbackCard;
     std::unique_ptr<kv::TimedCallback> feedbackCheckTimer;
+    juce::String unsentFeedbackText;
     bool constructed = false;
     bool vintageSkin = true;
     juce::Image faceplate;

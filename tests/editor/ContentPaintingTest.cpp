@@ -1,6 +1,7 @@
 #include "SkinFixture.h"
 
 #include "BinaryData.h"
+#include "feedback/FeedbackFiles.h"
 
 namespace
 {
@@ -32,6 +33,8 @@ juce::Rectangle<int> changedArea (const juce::Image& a, const juce::Image& b, ju
             }
     return changed;
 }
+
+constexpr juce::int64 weekMs = 7 * 24 * 3600 * 1000LL;
 
 int imageWidth (const char* data, int size)
 {
@@ -155,12 +158,19 @@ TEST_F (SkinFixture, OverlaysAreTheFadeOrElseTheVintageLightingUnlessACardIsShow
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        FreshUserFolder otherUser;
         saveVintageSkinSetting (c.vintage);
+        if (c.card)
+        {
+            // An installation older than a week: the editor asks for feedback at once.
+            const FeedbackState weekOld { juce::Uuid().toDashedString(), juce::Time::currentTimeMillis() - weekMs - 1000, false };
+            ASSERT_TRUE (saveState (defaultFeedbackFolder(), weekOld));
+        }
+
         auto editor = openEditor (processor);
+        ASSERT_EQ (EditorTestAccess::content (*editor).findChildWithID ("betaFeedback") != nullptr, c.card);
         for (int tick = 0; tick < c.fadeTicks; ++tick)
             EditorTestAccess::tickFade (*editor);
-        if (c.card)
-            EditorTestAccess::showFeedbackCard (*editor);
 
         juce::Image overlay (juce::Image::ARGB, 600, 600, true);
         {

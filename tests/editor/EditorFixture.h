@@ -29,7 +29,7 @@ struct EditorTestAccess
     static const juce::Image& bypassPatch (PluginEditor& e, int index) { return e.bypassPatch[index]; }
     static void paintBackground (PluginEditor& e, juce::Graphics& g) { e.paintContent (g); }
     static void paintOverlays (PluginEditor& e, juce::Graphics& g) { e.paintContentOverChildren (g); }
-    static void showFeedbackCard (PluginEditor& e) { e.feedbackCard = std::make_unique<BetaFeedbackCard>(); }
+    static void checkFeedbackCard (PluginEditor& e) { e.updateFeedbackCard(); }
 };
 
 // What the host hears from the processor: gestures, parameter values (in the parameter's
