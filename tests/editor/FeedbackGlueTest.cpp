@@ -115,6 +115,27 @@ TEST_F (FeedbackGlue, AWeekAfterFirstUseTheCardCoversEveryControlAtOnceAtEverySi
     }
 }
 
+// Nothing the skins paint over their controls (the Vintage lighting) may tint the card.
+TEST_F (FeedbackGlue, TheCardIsDrawnUntintedOverEitherSkin)
+{
+    startInstallation (day7DelayMs + 1000);
+    PluginProcessor processor;
+    processor.setEditorWidth (900);
+    auto editor = openEditor (processor);
+    ASSERT_NE (cardOf (*editor), nullptr);
+
+    for (const auto vintage : { true, false })
+    {
+        SCOPED_TRACE (vintage ? "Vintage" : "Modern");
+        EditorTestAccess::setVintageSkin (*editor, vintage);
+        pumpFor (600); // past the fade from black that follows a skin change
+
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+        const auto fieldColour = image.getPixelAt (juce::roundToInt (120 * 1.5), juce::roundToInt (380 * 1.5));
+        EXPECT_EQ (fieldColour.getARGB() & 0xffffff, 0x1c1a18u) << "the text field, as the card paints it";
+    }
+}
+
 TEST_F (FeedbackGlue, AnOpenEditorShowsTheCardWithinACheckOfTheWeekEnding)
 {
     constexpr int weekEndsInMs = 1500;
