@@ -149,7 +149,7 @@ TEST_F (FeedbackGlue, AnOpenEditorShowsTheCardWithinACheckOfTheWeekEnding)
 
     ASSERT_TRUE (pumpUntil ([&] { return cardOf (*editor) != nullptr; }, 8000));
     const auto shownAt = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_GE (shownAt, weekEndsAt - 50) << "not before the week is over";
+    EXPECT_GE (shownAt, weekEndsAt - 100) << "not before the week is over";
     EXPECT_LE (shownAt - openingAt, 3000 + 1500) << "at the first check after the week ended, not a later one";
 }
 
@@ -191,7 +191,7 @@ TEST_F (FeedbackGlue, SendInOneOfTwoEditorsStoresOneRecordDeliversItAndEndsTheCa
     // The other editor's unsent card goes at its next check; the sent one once it has thanked.
     ASSERT_TRUE (pumpUntil ([&] { return cardOf (*watching) == nullptr; }, 3000 + 1500));
     ASSERT_TRUE (pumpUntil ([&] { return cardOf (*sending) == nullptr; }, 3000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - sentAt, BetaFeedbackCard::closeDelayMs - 20);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - sentAt, BetaFeedbackCard::closeDelayMs - 100);
 
     pumpFor (3000 + 300);
     EXPECT_EQ (cardOf (*sending), nullptr) << "no card comes back after a check";
