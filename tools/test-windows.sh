@@ -19,8 +19,9 @@ bash tools/build-windows.sh --target KestrineVesk_VST3 HeadlessHost \
 # seconds), started with no output so they hold no caller's pipe, and ended with the stage.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true' EXIT
-# The build's test discovery may have left a short-lived server behind: let it end first.
-wineserver -w
+# End any server of this prefix first: one left by the build's test discovery, or a persistent
+# one that an interrupted stage could not end.
+wineserver -k 2>/dev/null || true
 wineserver -p < /dev/null > /dev/null 2>&1
 wine cmd /c exit < /dev/null > /dev/null 2>&1
 
