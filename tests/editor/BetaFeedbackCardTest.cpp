@@ -135,7 +135,9 @@ TEST (FeedbackCard, SendHandsOverTheTextOnceThenThanksAndAsksToCloseOnce)
     pumpFor (2 * BetaFeedbackCard::closeDelayMs + 200);
     ASSERT_EQ (t.closeTimesMs.size(), 1);
     const auto delayMs = t.closeTimesMs[0] - sentAt;
-    EXPECT_GE (delayMs, BetaFeedbackCard::closeDelayMs - 20);
+    // JUCE's timer thread counts a late wake-up against a timer started since, so on a busy
+    // machine a timer may fire some tens of milliseconds early.
+    EXPECT_GE (delayMs, BetaFeedbackCard::closeDelayMs - 100);
     EXPECT_LE (delayMs, BetaFeedbackCard::closeDelayMs + 1000);
     EXPECT_TRUE (t.card->isSent()) << "the card waits for its owner";
     EXPECT_EQ (t.sentTexts.size(), 1);

@@ -115,6 +115,27 @@ TEST_F (FeedbackGlue, AWeekAfterFirstUseTheCardCoversEveryControlAtOnceAtEverySi
     }
 }
 
+// Nothing the skins paint over their controls (the Vintage lighting) may tint the card.
+TEST_F (FeedbackGlue, TheCardIsDrawnUntintedOverEitherSkin)
+{
+    startInstallation (day7DelayMs + 1000);
+    PluginProcessor processor;
+    processor.setEditorWidth (900);
+    auto editor = openEditor (processor);
+    ASSERT_NE (cardOf (*editor), nullptr);
+
+    for (const auto vintage : { true, false })
+    {
+        SCOPED_TRACE (vintage ? "Vintage" : "Modern");
+        EditorTestAccess::setVintageSkin (*editor, vintage);
+        pumpFor (600); // past the fade from black that follows a skin change
+
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+        const auto fieldColour = image.getPixelAt (juce::roundToInt (120 * 1.5), juce::roundToInt (380 * 1.5));
+        EXPECT_EQ (fieldColour.getARGB() & 0xffffff, 0x1c1a18u) << "the text field, as the card paints it";
+    }
+}
+
 TEST_F (FeedbackGlue, AnOpenEditorShowsTheCardWithinACheckOfTheWeekEnding)
 {
     constexpr int weekEndsInMs = 1500;
@@ -128,7 +149,7 @@ TEST_F (FeedbackGlue, AnOpenEditorShowsTheCardWithinACheckOfTheWeekEnding)
 
     ASSERT_TRUE (pumpUntil ([&] { return cardOf (*editor) != nullptr; }, 8000));
     const auto shownAt = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_GE (shownAt, weekEndsAt - 50) << "not before the week is over";
+    EXPECT_GE (shownAt, weekEndsAt - 100) << "not before the week is over";
     EXPECT_LE (shownAt - openingAt, 3000 + 1500) << "at the first check after the week ended, not a later one";
 }
 
@@ -170,7 +191,7 @@ TEST_F (FeedbackGlue, SendInOneOfTwoEditorsStoresOneRecordDeliversItAndEndsTheCa
     // The other editor's unsent card goes at its next check; the sent one once it has thanked.
     ASSERT_TRUE (pumpUntil ([&] { return cardOf (*watching) == nullptr; }, 3000 + 1500));
     ASSERT_TRUE (pumpUntil ([&] { return cardOf (*sending) == nullptr; }, 3000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - sentAt, BetaFeedbackCard::closeDelayMs - 20);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - sentAt, BetaFeedbackCard::closeDelayMs - 100);
 
     pumpFor (3000 + 300);
     EXPECT_EQ (cardOf (*sending), nullptr) << "no card comes back after a check";

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Remakes docs/feedback-card.png: the editor as a user sees it once the plug-in has been in use
+# for a week, shown by the headless host from the built bundle under a virtual X display.
+#
+#   bash tools/feedback-card-picture.sh [build tree, default build/release]
+#
+# It runs in a throwaway home folder with an install state dated eight days back and an empty
+# outbox, so nothing of the user's is read or changed and nothing is posted anywhere.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${1:-build/release}"
+host="$build/tools/HeadlessHost/headless-host"
+bundle="$build/KestrineVesk_artefacts/Release/VST3/Kestrine Vesk.vst3"
+
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+folder="$home/.config/Quorvel/Kestrine Vesk Beta"
+mkdir -p "$folder"
+first_run_ms=$(( $(date +%s%3N) - 8 * 86400000 ))
+printf '{\r\n  "installId": "%s",\r\n  "firstRunMs": %s,\r\n  "day7Done": false\r\n}' \
+    "$(cat /proc/sys/kernel/random/uuid)" "$first_run_ms" > "$folder/state.json"
+
+HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    xvfb-run -a -s "-screen 0 1400x1400x24" "$host" editor "$bundle" --width 600 --png docs/feedback-card.png
+echo "Wrote docs/feedback-card.png"
