@@ -11,6 +11,12 @@ echo "== Release build and tests"
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build/release --output-on-failure -j "$KV_JOBS"
 
+echo "== Processor benchmark: a few seconds of it, and the README's speed tables from them"
+build/release/benchmarks/processor_benchmark --benchmark_min_time=0.01 \
+    --benchmark_filter='^(Processor|EngineVsReference)/48kHz/(4x|Off)/Mode1/' \
+    --benchmark_out=build/release/speed-smoke.json --benchmark_out_format=json
+python3 tools/speed-table.py --json build/release/speed-smoke.json > /dev/null
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 # The same instrumented build serves the unit tests and the libFuzzer targets.
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -32,14 +32,6 @@ std::unique_ptr<ChannelEngine> makeEngine (const EngineSettings& settings)
     return engine;
 }
 
-std::vector<float> makeSine (double frequency, double amplitude, double sampleRate, int numSamples)
-{
-    std::vector<float> signal ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        signal[(size_t) i] = (float) (amplitude * std::sin (6.283185307179586 * frequency * i / sampleRate));
-    return signal;
-}
-
 void processInBlocks (ChannelEngine& engine, std::vector<float>& signal)
 {
     const int total = (int) signal.size();

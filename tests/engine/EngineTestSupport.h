@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSignals.h"
 #include "engine/ChannelEngine.h"
 
 #include <memory>
@@ -25,8 +26,6 @@ struct EngineSettings
 void flushDenormals();
 
 std::unique_ptr<ChannelEngine> makeEngine (const EngineSettings& settings);
-
-std::vector<float> makeSine (double frequency, double amplitude, double sampleRate, int numSamples);
 
 // Runs the signal through the engine in place, in blocks of the prepared size.
 void processInBlocks (ChannelEngine& engine, std::vector<float>& signal);
