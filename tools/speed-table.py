@@ -6,7 +6,7 @@
 
 --run runs the benchmark (pinned to one core with taskset when --cpu is given) and prints the
 tables; --json formats the JSON output of an earlier run (--benchmark_out_format=json).
---readme replaces the text between the markers "<!-- speed-table -->" and
+--save keeps the JSON of a --run. --readme replaces the text between the markers "<!-- speed-table -->" and
 "<!-- /speed-table -->" in that file instead of printing.
 """
 
@@ -25,9 +25,9 @@ MODES = ["Mode1", "Mode2", "Mode3"]
 MARKERS = ("<!-- speed-table -->", "<!-- /speed-table -->")
 
 
-def run_benchmark(executable, cpu, extra):
+def run_benchmark(executable, cpu, extra, save):
     with tempfile.TemporaryDirectory() as folder:
-        out = os.path.join(folder, "results.json")
+        out = save or os.path.join(folder, "results.json")
         command = [executable, "--benchmark_out=" + out, "--benchmark_out_format=json"] + extra
         if cpu is not None and shutil.which("taskset"):
             command = ["taskset", "-c", str(cpu)] + command
@@ -140,10 +140,11 @@ def main():
     source.add_argument("--json", metavar="FILE", help="format an earlier run's JSON output")
     parser.add_argument("--cpu", type=int, help="pin the run to this core")
     parser.add_argument("--readme", metavar="FILE", help="write the tables into this file between the markers")
+    parser.add_argument("--save", metavar="FILE", help="with --run: keep the run's JSON output in this file")
     args, extra = parser.parse_known_args()
 
     if args.run:
-        results = run_benchmark(args.run, args.cpu, extra)
+        results = run_benchmark(args.run, args.cpu, extra, args.save)
     else:
         with open(args.json) as f:
             results = json.load(f)
