@@ -65,9 +65,11 @@ protected:
     }
 
     // Audio is heard, but the pairs it made are behind a restart, so the ring holds only
-    // what the test puts in next.
+    // what the test puts in next. Audio counts as heard for a short while only, so a test
+    // that spends longer (painting under a sanitizer on a busy machine) hears it again.
     void hearAudioWithEmptyRing()
     {
+        processor.prepareToPlay (48000.0, blockSize);
         playSine (1);
         processor.releaseResources();
     }
@@ -246,6 +248,7 @@ TEST_F (ScopeFixture, DrawsOnlyTheGridUntilTheTraceHasTwoPairs)
     ASSERT_EQ (trace().size(), 1u);
     EXPECT_TRUE (sameImages (paintScope(), gridOnly));
 
+    hearAudioWithEmptyRing();
     push ({ { -0.5f, -0.5f } });
     scope.timerCallback();
     ASSERT_EQ (trace().size(), 2u);

@@ -2,6 +2,8 @@
 
 #include "EditorProbe.h"
 
+#include <cstdlib>
+
 TEST (Editor, ViewAnswersSizeResizabilityAndAcceptedSizesWithoutADisplay)
 {
     const auto plugin = loadBuiltPlugin();
@@ -25,31 +27,85 @@ TEST (Editor, ViewAnswersSizeResizabilityAndAcceptedSizesWithoutADisplay)
     }
 }
 
-TEST (Editor, ShowsTheEditorUnderXvfbAndWritesANonBlankScreenshot)
+namespace
+{
+struct Screenshot
+{
+    juce::Image image;
+    int distinctColours = 0;
+};
+
+// Chooses the skin the next editor opens in, the way a user's earlier switch would have.
+void keepSkinSetting (bool vintage)
+{
+    const auto settings = juce::File (std::getenv ("HOME")).getChildFile (".config/Quorvel/Kestrine Vesk.settings");
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile file (settings, options);
+    file.setValue ("vintageSkin", vintage);
+    ASSERT_TRUE (file.save());
+}
+
+// Shows the built bundle's editor in a window under Xvfb through the headless host.
+Screenshot showEditorUnderXvfb (int width, const juce::File& png)
 {
     const auto xvfbRun = juce::File ("/usr/bin/xvfb-run");
-    if (! xvfbRun.existsAsFile())
-        GTEST_SKIP() << "xvfb-run is not installed";
-
-    ScratchFolder scratch;
-    const auto png = scratch / "editor.png";
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { xvfbRun.getFullPathName(), "-a", "-s", "-screen 0 1400x1400x24",
+    EXPECT_TRUE (process.start (juce::StringArray { xvfbRun.getFullPathName(), "-a", "-s", "-screen 0 1400x1400x24",
                                                     headlessHost().getFullPathName(), "editor",
-                                                    builtBundle().getFullPathName(), "--width", "800", "--png",
-                                                    png.getFullPathName(), "--json" },
+                                                    builtBundle().getFullPathName(), "--width", juce::String (width),
+                                                    "--png", png.getFullPathName(), "--json" },
                                 juce::ChildProcess::wantStdOut));
     const auto output = process.readAllProcessOutput();
-    ASSERT_TRUE (process.waitForProcessToFinish (60000));
-    ASSERT_EQ (process.getExitCode(), 0u) << output;
+    EXPECT_TRUE (process.waitForProcessToFinish (60000));
+    EXPECT_EQ (process.getExitCode(), 0u) << output;
 
     const auto window = juce::JSON::parse (output)["window"];
-    ASSERT_TRUE (window.isObject()) << output;
-    EXPECT_EQ ((int) window["width"], 800);
-    EXPECT_EQ (window["screenshotSize"].toString(), "800 x " + window["height"].toString());
-
-    const auto image = juce::ImageFileFormat::loadFrom (png);
-    ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), 800);
-    EXPECT_GT ((int) window["distinctColours"], 1) << "a blank screenshot has one colour";
+    EXPECT_TRUE (window.isObject()) << output;
+    EXPECT_EQ ((int) window["width"], width);
+    EXPECT_EQ (window["screenshotSize"].toString(), juce::String (width) + " x " + window["height"].toString());
+    return { juce::ImageFileFormat::loadFrom (png), (int) window["distinctColours"] };
 }
+
+double fractionOfPixelsThatDiffer (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0, sampled = 0;
+    for (int y = 0; y < a.getHeight(); y += 4)
+        for (int x = 0; x < a.getWidth(); x += 4, ++sampled)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            differing += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                             + std::abs (p.getBlue() - q.getBlue()) > 24 ? 1 : 0;
+        }
+    return (double) differing / juce::jmax (1, sampled);
+}
+
+class EditorUnderXvfb : public testing::TestWithParam<int>
+{
+};
+} // namespace
+
+// Both skins at the smallest and the largest window: each opens and draws its own picture.
+TEST_P (EditorUnderXvfb, ShowsBothSkinsUnderXvfbWithNonBlankScreenshots)
+{
+    if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
+        GTEST_SKIP() << "xvfb-run is not installed";
+
+    const auto width = GetParam();
+    ScratchFolder scratch;
+    Screenshot shots[2];
+    for (const bool vintage : { true, false })
+    {
+        SCOPED_TRACE (vintage ? "Vintage" : "Modern");
+        keepSkinSetting (vintage);
+        auto& shot = shots[vintage ? 0 : 1];
+        shot = showEditorUnderXvfb (width, scratch / (vintage ? "vintage.png" : "modern.png"));
+        ASSERT_TRUE (shot.image.isValid());
+        EXPECT_EQ (shot.image.getWidth(), width);
+        EXPECT_GT (shot.distinctColours, 1) << "a blank screenshot has one colour";
+    }
+    ASSERT_EQ (shots[0].image.getBounds(), shots[1].image.getBounds());
+    EXPECT_GT (fractionOfPixelsThatDiffer (shots[0].image, shots[1].image), 0.5) << "the skins look alike";
+}
+
+INSTANTIATE_TEST_SUITE_P (SmallestAndLargest, EditorUnderXvfb, testing::Values (450, 1200));
