@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -19,25 +21,150 @@ constexpr double seriesCoefficients[10] {
     -349222.0 / 1531329465290625.0,
 };
 
+// The same series differentiated term by term: (2n - 1) c_n x^(2n-2).
+constexpr double derivativeSeriesCoefficients[10] {
+    1.0 * seriesCoefficients[0],  3.0 * seriesCoefficients[1],  5.0 * seriesCoefficients[2],
+    7.0 * seriesCoefficients[3],  9.0 * seriesCoefficients[4],  11.0 * seriesCoefficients[5],
+    13.0 * seriesCoefficients[6], 15.0 * seriesCoefficients[7], 17.0 * seriesCoefficients[8],
+    19.0 * seriesCoefficients[9],
+};
+
 constexpr double seriesLimit = 0.3;
 constexpr double asymptoteLimit = 20.0;
 
-double langevinSeries (double x) noexcept
+// 2^(j/64), j = 0..63, correctly rounded.
+constexpr double exp2Table[64] {
+    0x1.0000000000000p+0, 0x1.02c9a3e778061p+0, 0x1.059b0d3158574p+0, 0x1.0874518759bc8p+0,
+    0x1.0b5586cf9890fp+0, 0x1.0e3ec32d3d1a2p+0, 0x1.11301d0125b51p+0, 0x1.1429aaea92de0p+0,
+    0x1.172b83c7d517bp+0, 0x1.1a35beb6fcb75p+0, 0x1.1d4873168b9aap+0, 0x1.2063b88628cd6p+0,
+    0x1.2387a6e756238p+0, 0x1.26b4565e27cddp+0, 0x1.29e9df51fdee1p+0, 0x1.2d285a6e4030bp+0,
+    0x1.306fe0a31b715p+0, 0x1.33c08b26416ffp+0, 0x1.371a7373aa9cbp+0, 0x1.3a7db34e59ff7p+0,
+    0x1.3dea64c123422p+0, 0x1.4160a21f72e2ap+0, 0x1.44e086061892dp+0, 0x1.486a2b5c13cd0p+0,
+    0x1.4bfdad5362a27p+0, 0x1.4f9b2769d2ca7p+0, 0x1.5342b569d4f82p+0, 0x1.56f4736b527dap+0,
+    0x1.5ab07dd485429p+0, 0x1.5e76f15ad2148p+0, 0x1.6247eb03a5585p+0, 0x1.6623882552225p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.6dfb23c651a2fp+0, 0x1.71f75e8ec5f74p+0, 0x1.75feb564267c9p+0,
+    0x1.7a11473eb0187p+0, 0x1.7e2f336cf4e62p+0, 0x1.82589994cce13p+0, 0x1.868d99b4492edp+0,
+    0x1.8ace5422aa0dbp+0, 0x1.8f1ae99157736p+0, 0x1.93737b0cdc5e5p+0, 0x1.97d829fde4e50p+0,
+    0x1.9c49182a3f090p+0, 0x1.a0c667b5de565p+0, 0x1.a5503b23e255dp+0, 0x1.a9e6b5579fdbfp+0,
+    0x1.ae89f995ad3adp+0, 0x1.b33a2b84f15fbp+0, 0x1.b7f76f2fb5e47p+0, 0x1.bcc1e904bc1d2p+0,
+    0x1.c199bdd85529cp+0, 0x1.c67f12e57d14bp+0, 0x1.cb720dcef9069p+0, 0x1.d072d4a07897cp+0,
+    0x1.d5818dcfba487p+0, 0x1.da9e603db3285p+0, 0x1.dfc97337b9b5fp+0, 0x1.e502ee78b3ff6p+0,
+    0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
+};
+
+// e^t for -64 <= t <= 0, within about one unit in the last place: t = (k + r) ln2 / 64 with
+// 2^(k/64) from the table and e^r from a short series (|r| <= ln2 / 128). The library's exp
+// is a call that cannot be inlined into the slope evaluations, and it costs more.
+inline double expOfNonPositive (double t) noexcept
 {
-    const double x2 = x * x;
-    double sum = 0.0;
-    for (int n = 9; n >= 0; --n)
-        sum = sum * x2 + seriesCoefficients[n];
-    return sum * x;
+    constexpr double sixtyFourOverLn2 = 0x1.71547652b82fep+6;
+    constexpr double ln2Over64High = 0x1.62e42fec00000p-7; // trailing zeros: k times it is exact
+    constexpr double ln2Over64Low = 0x1.d1cf79abc9e3bp-38;
+    constexpr double roundingShifter = 0x1.8p52;
+
+    const double shifted = t * sixtyFourOverLn2 + roundingShifter;
+    std::int64_t shiftedBits;
+    std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
+    const auto k = (std::int32_t) shiftedBits; // round (t 64 / ln2), in the low mantissa bits
+    const double kd = shifted - roundingShifter;
+    const double r = (t - kd * ln2Over64High) - kd * ln2Over64Low;
+
+    const double r2 = r * r;
+    const double poly = (1.0 + r) + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * ((1.0 / 24.0) + r * (1.0 / 120.0)));
+
+    std::uint64_t scaleBits;
+    std::memcpy (&scaleBits, &exp2Table[k & 63], sizeof scaleBits);
+    scaleBits += (std::uint64_t) (std::int64_t) (k >> 6) << 52;
+    double scale;
+    std::memcpy (&scale, &scaleBits, sizeof scale);
+    return scale * poly;
 }
 
-double langevinDerivativeSeries (double x) noexcept
+// A polynomial of degree 9 in y, in Estrin's order: a shorter chain of dependent operations
+// than Horner's rule, which matters because every Newton iteration waits for it.
+inline double polynomial9 (const double (&a)[10], double y) noexcept
 {
-    const double x2 = x * x;
-    double sum = 0.0;
-    for (int n = 9; n >= 0; --n)
-        sum = sum * x2 + (2 * n + 1) * seriesCoefficients[n];
-    return sum;
+    const double y2 = y * y;
+    const double y4 = y2 * y2;
+    const double y8 = y4 * y4;
+    const double low = (a[0] + a[1] * y) + (a[2] + a[3] * y) * y2;
+    const double high = (a[4] + a[5] * y) + (a[6] + a[7] * y) * y2;
+    return (low + high * y4) + (a[8] + a[9] * y) * y8;
+}
+
+struct LangevinPair
+{
+    double value;      // L(x) = coth(x) - 1/x
+    double derivative; // L'(x) = 1/x^2 - 1/sinh^2(x)
+};
+
+// Both functions from one exponential: with e = exp(-2|x|), coth|x| = (1 + e) / (1 - e) and
+// 1/sinh^2 x = 4e / (1 - e)^2.
+inline LangevinPair langevinPair (double x) noexcept
+{
+    const double ax = std::abs (x);
+    if (ax < seriesLimit)
+    {
+        const double x2 = x * x;
+        return { x * polynomial9 (seriesCoefficients, x2), polynomial9 (derivativeSeriesCoefficients, x2) };
+    }
+
+    const double inverseX = 1.0 / ax;
+    double value, derivative;
+    if (ax <= asymptoteLimit)
+    {
+        const double e = expOfNonPositive (-2.0 * ax);
+        const double inverseOneMinusE = 1.0 / (1.0 - e);
+        value = (1.0 + e) * inverseOneMinusE - inverseX;
+        derivative = inverseX * inverseX - 4.0 * e * (inverseOneMinusE * inverseOneMinusE);
+    }
+    else
+    {
+        value = 1.0 - inverseX;
+        derivative = inverseX * inverseX;
+    }
+    return { x < 0.0 ? -value : value, derivative };
+}
+
+// The core's parameters as the slope uses them, converted once per step.
+struct SlopeParameters
+{
+    double ms, alpha, inverseA, k, oneMinusC, reversibleScale;
+
+    explicit SlopeParameters (const JilesAthertonCore& core) noexcept
+        : ms (core.ms),
+          alpha (core.alpha),
+          inverseA (1.0 / (double) core.a),
+          k (core.k),
+          oneMinusC (1.0 - (double) core.c),
+          reversibleScale ((double) core.c * (double) (core.ms / core.a))
+    {
+    }
+};
+
+// dM/dH = u / (1 - alpha u) with u = rev + (1 - c) delta / den, folded into one division:
+// u / v = (rev den + (1 - c) delta) / (den - alpha (rev den + (1 - c) delta)). Without an
+// irreversible part den is 1. |v| < 1e-12 becomes v = +1e-12 as before.
+inline double slopeAt (const SlopeParameters& p, double mag, double field, double d) noexcept
+{
+    const LangevinPair l = langevinPair ((p.alpha * mag + field) * p.inverseA);
+    const double delta = p.ms * l.value - mag;
+    const double reversible = p.reversibleScale * l.derivative;
+
+    double numerator = reversible;
+    double den = 1.0;
+    if (d * delta > 0.0)
+    {
+        den = d * p.k - p.alpha * delta;
+        if (std::abs (den) < 1e-8)
+            den = (den >= 0.0) ? 1e-8 : -1e-8;
+        numerator = reversible * den + p.oneMinusC * delta;
+    }
+
+    double v = den - p.alpha * numerator;
+    if (std::abs (v) < 1e-12 * std::abs (den))
+        v = 1e-12 * den;
+    return numerator / v;
 }
 
 bool isFinite (double v) noexcept
@@ -48,25 +175,12 @@ bool isFinite (double v) noexcept
 
 double langevin (double x) noexcept
 {
-    const double ax = std::abs (x);
-    if (ax < seriesLimit)
-        return langevinSeries (x);
-    if (ax <= asymptoteLimit)
-        return 1.0 / std::tanh (x) - 1.0 / x;
-    return (x > 0.0 ? 1.0 : -1.0) - 1.0 / x;
+    return langevinPair (x).value;
 }
 
 double langevinDerivative (double x) noexcept
 {
-    const double ax = std::abs (x);
-    if (ax < seriesLimit)
-        return langevinDerivativeSeries (x);
-    if (ax <= asymptoteLimit)
-    {
-        const double s = std::sinh (x);
-        return 1.0 / (x * x) - 1.0 / (s * s);
-    }
-    return 1.0 / (x * x);
+    return langevinPair (x).derivative;
 }
 
 double lossTerm (double eddyCoefficient, double excessCoefficient, double x) noexcept
@@ -77,49 +191,44 @@ double lossTerm (double eddyCoefficient, double excessCoefficient, double x) noe
 
 double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
 {
-    const double x = ((double) alpha * mag + field) / (double) a;
-    const double delta = (double) ms * langevin (x) - mag;
-
-    double irreversible = 0.0;
-    if ((double) d * delta > 0.0)
-    {
-        double den = (double) d * (double) k - (double) alpha * delta;
-        if (std::abs (den) < 1e-8)
-            den = (den >= 0.0) ? 1e-8 : -1e-8;
-        irreversible = (1.0 - (double) c) * delta / den;
-    }
-
-    const float msOverA = ms / a;
-    const double reversible = (double) c * (double) msOverA * langevinDerivative (x);
-
-    const double u = reversible + irreversible;
-    double v = 1.0 - (double) alpha * u;
-    if (std::abs (v) < 1e-12)
-        v = 1e-12;
-    return u / v;
+    return slopeAt (SlopeParameters (*this), mag, field, (double) d);
 }
 
 bool JilesAthertonCore::newtonStep (double hn) noexcept
 {
+    const SlopeParameters p (*this);
     const double deltaH = hn - h;
     const int d = (deltaH >= 0.0) ? 1 : -1;
-    const double f0 = (cachedDirection == d) ? cachedSlope : slope (m, h, d);
+    const double f0 = (cachedDirection == d) ? cachedSlope : slopeAt (p, m, h, (double) d);
 
     double mag = 2.0 * m - mPrev;
     bool converged = false;
+    double slopeAtSolution = 0.0;
     for (int i = 0; i < maxIterations; ++i)
     {
-        const double residual = (mag - m) - 0.5 * (slope (mag, hn, d) + f0) * deltaH;
+        // The three evaluations are independent, so they run side by side.
         const double delta = std::max (1.0, std::abs (mag) * 1e-8);
-        double jacobian = 1.0 - 0.5 * deltaH * (slope (mag + delta, hn, d) - slope (mag - delta, hn, d)) / (2.0 * delta);
+        const double slopeHere = slopeAt (p, mag, hn, (double) d);
+        const double slopeAbove = slopeAt (p, mag + delta, hn, (double) d);
+        const double slopeBelow = slopeAt (p, mag - delta, hn, (double) d);
+
+        const double residual = (mag - m) - 0.5 * (slopeHere + f0) * deltaH;
+        const double slopeChange = (slopeAbove - slopeBelow) * (0.5 / delta);
+        double jacobian = 1.0 - 0.5 * deltaH * slopeChange;
         if (std::abs (jacobian) < 1e-15)
             jacobian = 1e-15;
 
         const double update = -residual / jacobian;
         mag += update;
-        if (std::abs (update) < std::max (std::abs (mag) * tolerance, tolerance))
+        // Relative to the larger of the new and the old M: the residual carries the old one's
+        // rounding, so a step that falls towards 0 cannot get closer than that, and an update at
+        // that floor would otherwise count as a failed solve.
+        if (std::abs (update) < std::max ({ std::abs (mag), std::abs (m), 1.0 }) * tolerance)
         {
             converged = true;
+            // The update is within the tolerance, so the slope there follows from the slope and
+            // its change just computed, as exactly as a fresh evaluation would give it.
+            slopeAtSolution = slopeHere + update * slopeChange;
             break;
         }
     }
@@ -128,6 +237,8 @@ bool JilesAthertonCore::newtonStep (double hn) noexcept
     direction = d;
     hNew = hn;
     mNew = (mag > limit) ? limit : (mag < -limit ? -limit : mag);
+    pendingSlope = slopeAtSolution;
+    pendingSlopeKnown = converged && mNew == mag;
     return converged && isFinite (mag) && std::abs (mag - m) <= maxStepChange * (double) ms;
 }
 
@@ -147,6 +258,8 @@ void JilesAthertonCore::subStep (double hn) noexcept
     direction = (deltaH >= 0.0) ? 1 : -1;
     hNew = hn;
     mNew = sub.m;
+    pendingSlope = sub.cachedSlope;
+    pendingSlopeKnown = true;
 }
 
 double JilesAthertonCore::step (double hn) noexcept
@@ -161,8 +274,9 @@ void JilesAthertonCore::commit() noexcept
     mPrev = m;
     m = mNew;
     h = hNew;
-    cachedSlope = slope (m, h, direction);
+    cachedSlope = pendingSlopeKnown ? pendingSlope : slope (m, h, direction);
     cachedDirection = direction;
+    pendingSlopeKnown = false;
 }
 
 void JilesAthertonCore::clearHistory() noexcept
@@ -171,4 +285,5 @@ void JilesAthertonCore::clearHistory() noexcept
     cachedSlope = 0.0;
     cachedDirection = 0;
     direction = 1;
+    pendingSlopeKnown = false;
 }

@@ -52,5 +52,10 @@ struct JilesAthertonCore
     bool newtonStep (double hn) noexcept;
 
 private:
+    // dM/dH at (mNew, hNew) in the step's direction, when the step could tell it without a
+    // fresh evaluation: commit then takes it instead of evaluating the slope again.
+    double pendingSlope = 0.0;
+    bool pendingSlopeKnown = false;
+
     void subStep (double hn) noexcept;
 };

@@ -181,3 +181,50 @@ TEST (JilesAthertonCore, StepsTooLargeForOneSolveAreRedoneInSubSteps)
     }
     EXPECT_GE (solvedSteps, 5) << "steps Newton can solve stay exactly as solved";
 }
+
+// The slope kept for the next step comes from the solve itself, not from a fresh evaluation;
+// it must still be the slope at the accepted state, across every Langevin range and reversal.
+TEST (JilesAthertonCore, CachedSlopeIsTheSlopeAtTheAcceptedState)
+{
+    for (int index : { 0, 3, 4 })
+    {
+        auto core = makeCore (makeTransformerProfile (index));
+        for (double field : sineField (40.0 * core.a, 64, 4))
+        {
+            core.step (field);
+            core.commit();
+            const double fresh = core.slope (core.m, core.h, core.direction);
+            ASSERT_EQ (core.cachedDirection, core.direction);
+            ASSERT_NEAR (core.cachedSlope, fresh, 1e-9 * std::abs (fresh)) << index << " at H " << field;
+        }
+    }
+}
+
+// Falling from deep magnetisation to near M = 0, the residual carries rounding of the size of
+// the old M: an update of that size is as converged as the solve can get, and must not send
+// the step to the sub-step fallback.
+TEST (JilesAthertonCore, AStepSolvedToTheRoundingOfItsStartIsSolved)
+{
+    auto start = makeCore (makeTransformerProfile (0));
+    start.m = 155794.88044987869;
+    start.mPrev = 186296.15194106408;
+    start.h = 15.204411727452493;
+
+    // The field at which the step lands on M = 0.
+    double above = -1.0, below = -2.6;
+    for (int i = 0; i < 60; ++i)
+    {
+        auto core = start;
+        core.newtonStep (0.5 * (above + below));
+        (core.mNew > 0.0 ? above : below) = 0.5 * (above + below);
+    }
+
+    int unsolved = 0;
+    for (int i = -500; i <= 500; ++i)
+    {
+        auto core = start;
+        unsolved += core.newtonStep (above + i * 2e-7) ? 0 : 1;
+        ASSERT_LT (std::abs (core.mNew), 2000.0);
+    }
+    EXPECT_EQ (unsolved, 0);
+}

@@ -99,7 +99,9 @@ bool ReferenceJilesAthertonCore::newtonStep (double hn)
 
         const double update = -residual / jacobian;
         mag += update;
-        converged = std::abs (update) < std::max (std::abs (mag) * 1e-12, 1e-12);
+        // Relative to the larger of the new and the old M: the residual carries the old one's
+        // rounding, so a step that falls towards 0 cannot get closer than that.
+        converged = std::abs (update) < std::max ({ std::abs (mag), std::abs (m), 1.0 }) * 1e-12;
     }
 
     const double limit = 1.1 * (double) ms;
