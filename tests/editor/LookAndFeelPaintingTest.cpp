@@ -228,8 +228,9 @@ TEST (LookAndFeelPainting, SharedSwitchesAndMenusCopeWithDegenerateAreas)
     ModernLookAndFeel modern;
     juce::ComboBox combo;
     combo.setLookAndFeel (&modern);
-    for (auto [w, h] : std::initializer_list<std::pair<int, int>> { { 0, 0 }, { 8, 8 }, { 100, 30 }, { 100000, 100000 } })
+    for (const auto& size : std::initializer_list<std::pair<int, int>> { { 0, 0 }, { 8, 8 }, { 100, 30 }, { 100000, 100000 } })
     {
+        const auto w = size.first, h = size.second;
         const auto what = juce::String (w) + "x" + juce::String (h);
         combo.setSize (w, h);
         expectClean (paintChecked (1.0f, [&] (juce::Graphics& g) { combo.paintEntireComponent (g, true); }), true, "combo box " + what);
