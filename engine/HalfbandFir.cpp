@@ -1,5 +1,7 @@
 #include "engine/HalfbandFir.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float centreTap = 0.49999478f;
@@ -12,9 +14,35 @@ constexpr float pairTaps[numPairs] {
     0.0007960846f, -0.00031347384f, 8.679034e-05f,
 };
 
+constexpr int numTaps = HalfbandFir::numTaps;
+constexpr int centreDelay = HalfbandFir::centreDelay;
+
 int wrap (int i) noexcept
 {
-    return i < 0 ? i + HalfbandFir::numTaps : i;
+    return i < 0 ? i + numTaps : i;
+}
+
+int advance (int index, int steps) noexcept
+{
+    return (index + steps) % numTaps;
+}
+
+// The block paths below see the stage's input as one straight line: the history the circular
+// buffer holds, then the block, so no tap needs wrapping. They add the taps in the same order as
+// process, so each output is the same float.
+constexpr int chunk = 64;
+
+// What the stage's buffer would hold after these inputs went through process one by one.
+void writeBack (HalfbandFir& stage, const float* inputs, int n) noexcept
+{
+    const int first = std::max (0, n - numTaps);
+    int index = advance (stage.index, first % numTaps);
+    for (int i = first; i < n; ++i)
+    {
+        stage.buffer[index] = inputs[i];
+        index = advance (index, 1);
+    }
+    stage.index = index;
 }
 } // namespace
 
@@ -42,21 +70,81 @@ float HalfbandFir::process (float x) noexcept
     return y;
 }
 
+// Every other input of an interpolating stage is a zero: an output at an input sample has only
+// its centre tap on a non-zero sample, an output at an inserted zero only its pair taps. Both
+// skip the products with zeros, which add nothing to the sum.
 void upsample2x (const float* src, int n, float* dst, HalfbandFir& stage) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    // The stage's buffer holds the last 26 inputs at even distances behind the next write.
+    constexpr int history = centreDelay;
+    bool insertedAreZero = true;
+    for (int k = 1; k < numTaps; k += 2)
+        insertedAreZero = insertedAreZero && stage.buffer[wrap (stage.index - k)] == 0.0f;
+    if (! insertedAreZero)
     {
-        dst[2 * i] = 2.0f * stage.process (src[i]);
-        dst[2 * i + 1] = 2.0f * stage.process (0.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            dst[2 * i] = 2.0f * stage.process (src[i]);
+            dst[2 * i + 1] = 2.0f * stage.process (0.0f);
+        }
+        return;
     }
+
+    float line[history + chunk];
+    for (int k = 0; k < history; ++k)
+        line[k] = stage.buffer[wrap (stage.index - 2 * (history - k))];
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int count = std::min (chunk, n - start);
+        std::copy (src + start, src + start + count, line + history);
+        for (int i = 0; i < count; ++i)
+        {
+            const float* now = line + history + i; // the input of this pair of outputs
+            dst[2 * (start + i)] = 2.0f * (centreTap * now[-centreDelay / 2]);
+            // At an inserted zero the pair at distance 2p + 1 falls on inputs p - 12 and -13 - p;
+            // the sum starts from 0 as the centre term does on a zero.
+            float y = 0.0f;
+            for (int p = 0; p < numPairs; ++p)
+                y += pairTaps[p] * (now[p - 12] + now[-13 - p]);
+            dst[2 * (start + i) + 1] = 2.0f * y;
+        }
+        std::copy (line + count, line + count + history, line);
+    }
+
+    int index = stage.index;
+    for (int i = std::max (0, n - 27); i < n; ++i)
+    {
+        const int at = advance (index, 2 * i % numTaps);
+        stage.buffer[at] = src[i];
+        stage.buffer[advance (at, 1)] = 0.0f;
+    }
+    stage.index = advance (index, 2 * n % numTaps);
 }
 
+// Outputs at odd positions are dropped, so they are never computed; their inputs still enter
+// the history.
 void downsample2x (const float* src, int n, float* dst, HalfbandFir& stage) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    constexpr int history = numTaps - 1;
+    float line[history + chunk];
+    for (int k = 0; k < history; ++k)
+        line[k] = stage.buffer[wrap (stage.index - (history - k))];
+
+    for (int start = 0; start < n; start += chunk)
     {
-        const float y = stage.process (src[i]);
-        if ((i & 1) == 0)
-            dst[i / 2] = y;
+        const int count = std::min (chunk, n - start);
+        std::copy (src + start, src + start + count, line + history);
+        for (int i = start & 1; i < count; i += 2)
+        {
+            const float* now = line + history + i;
+            float y = centreTap * now[-centreDelay];
+            for (int p = 0; p < numPairs; ++p)
+                y += pairTaps[p] * (now[-(centreDelay - 1) + 2 * p] + now[-(centreDelay + 1) - 2 * p]);
+            dst[(start + i) / 2] = y;
+        }
+        std::copy (line + count, line + count + history, line);
     }
+
+    writeBack (stage, src, n);
 }

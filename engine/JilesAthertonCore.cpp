@@ -145,7 +145,13 @@ struct SlopeParameters
 // dM/dH = u / (1 - alpha u) with u = rev + (1 - c) delta / den, folded into one division:
 // u / v = (rev den + (1 - c) delta) / (den - alpha (rev den + (1 - c) delta)). Without an
 // irreversible part den is 1. |v| < 1e-12 becomes v = +1e-12 as before.
-inline double slopeAt (const SlopeParameters& p, double mag, double field, double d) noexcept
+struct SlopeValue
+{
+    double value;
+    bool irreversible; // the irreversible part takes part: d (Man - M) > 0
+};
+
+inline SlopeValue slopeWithPart (const SlopeParameters& p, double mag, double field, double d) noexcept
 {
     const LangevinPair l = langevinPair ((p.alpha * mag + field) * p.inverseA);
     const double delta = p.ms * l.value - mag;
@@ -153,7 +159,8 @@ inline double slopeAt (const SlopeParameters& p, double mag, double field, doubl
 
     double numerator = reversible;
     double den = 1.0;
-    if (d * delta > 0.0)
+    const bool irreversible = d * delta > 0.0;
+    if (irreversible)
     {
         den = d * p.k - p.alpha * delta;
         if (std::abs (den) < 1e-8)
@@ -164,12 +171,26 @@ inline double slopeAt (const SlopeParameters& p, double mag, double field, doubl
     double v = den - p.alpha * numerator;
     if (std::abs (v) < 1e-12 * std::abs (den))
         v = 1e-12 * den;
-    return numerator / v;
+    return { numerator / v, irreversible };
+}
+
+inline double slopeAt (const SlopeParameters& p, double mag, double field, double d) noexcept
+{
+    return slopeWithPart (p, mag, field, d).value;
 }
 
 bool isFinite (double v) noexcept
 {
     return std::isfinite (v);
+}
+
+// Newton's updates shrink quadratically once near the root, u(next) ~ u^3 / u(previous)^2: when
+// that next update, with a margin of a thousand, is below the tolerance, the iteration that
+// would only confirm it is skipped. Its update could not move M by more than the tolerance.
+bool isQuadraticallyDone (double update, double previousUpdate, double tolerated) noexcept
+{
+    return update < 1e-2 * previousUpdate
+        && update * update * update < 1e-3 * tolerated * previousUpdate * previousUpdate;
 }
 } // namespace
 
@@ -204,33 +225,41 @@ bool JilesAthertonCore::newtonStep (double hn) noexcept
     double mag = 2.0 * m - mPrev;
     bool converged = false;
     double slopeAtSolution = 0.0;
+    double previousUpdate = 0.0;
     for (int i = 0; i < maxIterations; ++i)
     {
         // The three evaluations are independent, so they run side by side.
         const double delta = std::max (1.0, std::abs (mag) * 1e-8);
         const double slopeHere = slopeAt (p, mag, hn, (double) d);
-        const double slopeAbove = slopeAt (p, mag + delta, hn, (double) d);
-        const double slopeBelow = slopeAt (p, mag - delta, hn, (double) d);
+        const SlopeValue above = slopeWithPart (p, mag + delta, hn, (double) d);
+        const SlopeValue below = slopeWithPart (p, mag - delta, hn, (double) d);
 
         const double residual = (mag - m) - 0.5 * (slopeHere + f0) * deltaH;
-        const double slopeChange = (slopeAbove - slopeBelow) * (0.5 / delta);
+        const double slopeChange = (above.value - below.value) * (0.5 / delta);
         double jacobian = 1.0 - 0.5 * deltaH * slopeChange;
         if (std::abs (jacobian) < 1e-15)
             jacobian = 1e-15;
 
         const double update = -residual / jacobian;
         mag += update;
+
         // Relative to the larger of the new and the old M: the residual carries the old one's
         // rounding, so a step that falls towards 0 cannot get closer than that, and an update at
         // that floor would otherwise count as a failed solve.
-        if (std::abs (update) < std::max ({ std::abs (mag), std::abs (m), 1.0 }) * tolerance)
+        const double tolerated = std::max ({ std::abs (mag), std::abs (m), 1.0 }) * tolerance;
+        const double size = std::abs (update);
+        converged = size < tolerated
+                 || (i + 1 < maxIterations && isQuadraticallyDone (size, previousUpdate, tolerated)
+                     && size < delta && above.irreversible == below.irreversible);
+        if (converged)
         {
-            converged = true;
-            // The update is within the tolerance, so the slope there follows from the slope and
-            // its change just computed, as exactly as a fresh evaluation would give it.
+            // The update stays inside the interval the slope's change was taken over, where the
+            // slope is smooth, so the slope at the solution follows from the slope and that
+            // change as exactly as a fresh evaluation would give it.
             slopeAtSolution = slopeHere + update * slopeChange;
             break;
         }
+        previousUpdate = size;
     }
 
     const double limit = 1.1 * (double) ms;

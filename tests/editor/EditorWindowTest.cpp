@@ -127,7 +127,7 @@ TEST_F (EditorWindow, ControlsCarryTheirIDsTitlesAndTooltips)
 {
     struct Case { const char* id; const char* title; const char* tooltip; };
     const Case cases[] = {
-        { "character", "", "B = bloomier (N-style).  T = tighter (J-style).  C = cleaner (nanocrystalline)." },
+        { "character", "Character", "B = bloomier (N-style).  T = tighter (J-style).  C = cleaner (nanocrystalline)." },
         { "oversampling", "Oversampling",
           "Oversampling.  4x: best quality, 39 samples of latency (0.8 ms at 48 kHz), highest CPU.  OFF: zero latency and "
           "about 4x less CPU, for tracking and monitoring; hot, bright material can alias." },

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "RepaintCounter.h"
+
 #include "editor/QVScopeComponent.h"
 #include "processor/PluginProcessor.h"
 
@@ -22,17 +24,6 @@ struct ScopeTestAccess
 
 namespace
 {
-// Counts the repaint requests the scope makes, without a window to paint into.
-struct RepaintCounter : public juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-    void releaseResources() override {}
-
-    int count = 0;
-};
-
 constexpr int blockSize = 512;
 constexpr int pairsPerBlock = blockSize / 32;
 

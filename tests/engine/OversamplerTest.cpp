@@ -112,3 +112,47 @@ TEST (AlignedFloatBuffer, IsAlignedZeroedAndKeepsItsSize)
     EXPECT_EQ (buffer.data(), nullptr);
     EXPECT_EQ (buffer.size(), 0);
 }
+
+// The resampling loops skip the inserted zeros and the dropped outputs and work on blocks; they
+// must give exactly the floats of filtering every sample, and leave the stage as that would.
+TEST (Oversampler, BlockResamplingEqualsFilteringEverySample)
+{
+    std::vector<float> in (700);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = (float) (std::sin (0.37 * (double) i) + 0.25 * std::cos (2.9 * (double) i));
+
+    HalfbandFir up, upBySample, down, downBySample;
+    size_t start = 0;
+    for (int n : { 1, 2, 5, 64, 65, 130, 27, 26, 53, 300 })
+    {
+        n = std::min (n, (int) (in.size() - start));
+        const float* src = in.data() + start;
+        start += (size_t) n;
+
+        std::vector<float> upOut ((size_t) (2 * n)), upExpected ((size_t) (2 * n));
+        upsample2x (src, n, upOut.data(), up);
+        for (int i = 0; i < n; ++i)
+        {
+            upExpected[(size_t) (2 * i)] = 2.0f * upBySample.process (src[i]);
+            upExpected[(size_t) (2 * i + 1)] = 2.0f * upBySample.process (0.0f);
+        }
+        EXPECT_EQ (upOut, upExpected) << n;
+
+        std::vector<float> downOut ((size_t) n), downExpected ((size_t) n);
+        downsample2x (upOut.data(), 2 * n, downOut.data(), down);
+        for (int i = 0; i < 2 * n; ++i)
+        {
+            const float y = downBySample.process (upOut[(size_t) i]);
+            if (i % 2 == 0)
+                downExpected[(size_t) (i / 2)] = y;
+        }
+        EXPECT_EQ (downOut, downExpected) << n;
+    }
+
+    for (const auto* pair : { &up, &down })
+    {
+        const auto& bySample = pair == &up ? upBySample : downBySample;
+        EXPECT_EQ (pair->index, bySample.index);
+        EXPECT_TRUE (std::equal (std::begin (pair->buffer), std::end (pair->buffer), std::begin (bySample.buffer)));
+    }
+}
