@@ -313,6 +313,7 @@ TEST (FeedbackFiles, ExtrasFollowTheOwnKeysAndNeverReplaceThem)
 
     const auto file = onlyRecordIn (temp.folder);
     const auto record = parseRecord (file);
+    ASSERT_TRUE (record.isObject()) << "exactly one record, holding an object";
     const auto& properties = record.getDynamicObject()->getProperties();
     juce::StringArray keys;
 
@@ -327,7 +328,9 @@ TEST (FeedbackFiles, ExtrasFollowTheOwnKeysAndNeverReplaceThem)
     {
         TempFolder other;
         ASSERT_TRUE (storeFeedback (other.folder, FeedbackStage::day7, workedText, notAnObject, storedAt));
-        EXPECT_EQ (parseRecord (onlyRecordIn (other.folder)).getDynamicObject()->getProperties().size(), 6);
+        const auto otherRecord = parseRecord (onlyRecordIn (other.folder));
+        ASSERT_TRUE (otherRecord.isObject());
+        EXPECT_EQ (otherRecord.getDynamicObject()->getProperties().size(), 6);
     }
 }
 
