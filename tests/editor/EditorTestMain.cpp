@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "../UniqueTempFolder.h"
+
 namespace
 {
 void setEnvironment (const char* name, const juce::File& folder)
@@ -22,9 +24,7 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("kv-editor-tests-home", {}, false);
-    home.createDirectory();
+    const auto home = createUniqueTempFolder ("kv-editor-tests-home");
     setEnvironment ("HOME", home);
     setEnvironment ("XDG_CONFIG_HOME", home.getChildFile (".config"));
 

@@ -138,19 +138,22 @@ TEST_F (FeedbackGlue, TheCardIsDrawnUntintedOverEitherSkin)
 
 TEST_F (FeedbackGlue, AnOpenEditorShowsTheCardWithinACheckOfTheWeekEnding)
 {
-    constexpr int weekEndsInMs = 1500;
-    const auto weekEndsAt = juce::Time::getMillisecondCounterHiRes() + weekEndsInMs;
-    startInstallation (day7DelayMs - weekEndsInMs);
+    constexpr int checkIntervalMs = 3000, weekEndsInMs = 1000, lateTimerMs = 1000;
+    startInstallation (day7DelayMs / 2);
 
     PluginProcessor processor;
-    const auto openingAt = juce::Time::getMillisecondCounterHiRes();
     auto editor = openEditor (processor);
     EXPECT_EQ (cardOf (*editor), nullptr);
 
-    ASSERT_TRUE (pumpUntil ([&] { return cardOf (*editor) != nullptr; }, 8000));
+    // The week is brought to its end only once the editor is open, however long opening took
+    // on a loaded machine; every check reads the state afresh.
+    const auto weekEndsAt = juce::Time::getMillisecondCounterHiRes() + weekEndsInMs;
+    startInstallation (day7DelayMs - weekEndsInMs);
+
+    ASSERT_TRUE (pumpUntil ([&] { return cardOf (*editor) != nullptr; }, 20000));
     const auto shownAt = juce::Time::getMillisecondCounterHiRes();
     EXPECT_GE (shownAt, weekEndsAt - 100) << "not before the week is over";
-    EXPECT_LE (shownAt - openingAt, 3000 + 1500) << "at the first check after the week ended, not a later one";
+    EXPECT_LE (shownAt - weekEndsAt, checkIntervalMs + lateTimerMs) << "at the first check after the week ended, not a later one";
 }
 
 TEST_F (FeedbackGlue, SendInOneOfTwoEditorsStoresOneRecordDeliversItAndEndsTheCardsForGood)

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "../UniqueTempFolder.h"
+
 // A user who has never opened the plug-in: HOME points at an empty folder of the test's own.
 class FreshUserFolder
 {
@@ -14,7 +16,6 @@ public:
     FreshUserFolder()
         : previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
     {
-        home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 
@@ -24,8 +25,7 @@ public:
         home.deleteRecursively();
     }
 
-    const juce::File home { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("kv-user", {}, false) };
+    const juce::File home { createUniqueTempFolder ("kv-user") };
 
 private:
     juce::String previousHome;

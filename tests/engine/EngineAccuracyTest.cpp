@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -37,7 +38,15 @@ struct Material
     std::function<std::vector<float> (int numSamples)> render;
     // Settings the user moves to halfway through, so every smoother ramps on the way.
     bool automated = false;
+    // Blocks of many lengths up to the prepared size, as hosts and the processor's chunks give.
+    bool irregularBlocks = false;
 };
+
+int blockLength (const Material& material, int blockIndex, int preparedSize)
+{
+    static constexpr int lengths[] { 1, 3, 64, 511, 17, 512, 2, 128, 255, 5 };
+    return material.irregularBlocks ? lengths[blockIndex % std::size (lengths)] : preparedSize;
+}
 
 const Material materials[] {
     { "PinkNoise", 0.0f, 0.0f, [] (int n) { return makePinkNoise (n, -12.0, 1); } },
@@ -45,6 +54,7 @@ const Material materials[] {
     { "Sine60HzDeepSaturation", 20.0f, 50.0f, [] (int n) { return makeSine (60.0, 1.0, rate, n); } },
     { "WorstCase", 20.0f, 100.0f, [] (int n) { return makeSine (15000.0, 1.0, rate, n); } },
     { "PinkNoiseWhileSettingsMove", 0.0f, 0.0f, [] (int n) { return makePinkNoise (n, -6.0, 2); }, true },
+    { "PinkNoiseInIrregularBlocks", 6.0f, 30.0f, [] (int n) { return makePinkNoise (n, -12.0, 3); }, false, true },
 };
 
 struct AccuracyCase
@@ -108,7 +118,7 @@ TEST_P (EngineAccuracy, MatchesTheReferenceBuildSampleBySample)
 
     double largestError = 0.0, sumOfSquares = 0.0;
     int worstSample = -1;
-    for (int start = 0; start < total; start += settings.blockSize)
+    for (int start = 0, blockIndex = 0, n = 0; start < total; start += n, ++blockIndex)
     {
         if (material.automated && start >= total / 2)
         {
@@ -119,7 +129,7 @@ TEST_P (EngineAccuracy, MatchesTheReferenceBuildSampleBySample)
         setTargetsLikeProcessor (*engine, settings);
         setTargetsLikeProcessor (*reference, settings);
 
-        const int n = std::min (settings.blockSize, total - start);
+        n = std::min (blockLength (material, blockIndex, settings.blockSize), total - start);
         engine->process (input.data() + start, fast.data(), n);
         reference->process (input.data() + start, slow.data(), n);
 

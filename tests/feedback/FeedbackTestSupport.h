@@ -5,14 +5,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include "../UniqueTempFolder.h"
+
 // A fresh folder for one test, removed afterwards.
 struct TempFolder
 {
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kv-feedback-test", ""))
-    {
-        folder.createDirectory();
-    }
+    TempFolder() : folder (createUniqueTempFolder ("kv-feedback-test")) {}
 
     ~TempFolder() { folder.deleteRecursively(); }
 

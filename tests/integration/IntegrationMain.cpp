@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "../UniqueTempFolder.h"
+
 // Every test gets a fresh, empty home folder: the plug-in keeps per-user files there, and no
 // test may read or change the files of the person running it. The host programs that tests
 // start inherit it.
@@ -11,11 +13,9 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    char home[] = "/tmp/kv-integration-home-XXXXXX";
-    if (mkdtemp (home) == nullptr)
-        return 1;
-    setenv ("HOME", home, 1);
-    setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
+    const auto home = createUniqueTempFolder ("kv-integration-home");
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 
     int status = 0;
     {
@@ -23,6 +23,6 @@ int main (int argc, char** argv)
         status = RUN_ALL_TESTS();
     }
 
-    juce::File (home).deleteRecursively();
+    home.deleteRecursively();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "IntegrationSupport.h"
 
 #include "Renderer.h"
+#include "../UniqueTempFolder.h"
 
 juce::File builtBundle() { return juce::File (KV_BUILT_BUNDLE); }
 juce::File headlessHost() { return juce::File (KV_HEADLESS_HOST); }
@@ -34,10 +35,8 @@ HostRun runHost (const juce::StringArray& arguments, HostOutput output)
 }
 
 ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("kv-integration", {}, false))
+    : folder (createUniqueTempFolder ("kv-integration"))
 {
-    folder.createDirectory();
 }
 
 ScratchFolder::~ScratchFolder()
