@@ -25,6 +25,17 @@ macro(kv_apply_sanitizers)
     endif()
 endmacro()
 
+# JUCE's module sources are a few huge translation units that take several times longer to
+# compile instrumented. Our code stays instrumented and still catches its own bad accesses into
+# memory JUCE hands out; ThreadSanitizer needs every access instrumented, so it keeps them.
+macro(kv_leave_juce_modules_uninstrumented)
+    if(KV_SANITIZE AND NOT KV_SANITIZE_JUCE)
+        file(GLOB kv_juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.mm")
+        set_source_files_properties(${kv_juce_module_sources} DIRECTORY "${PROJECT_SOURCE_DIR}"
+            PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
+    endif()
+endmacro()
+
 # A test or tool that links the plug-in's shared code: it must see exactly the plug-in's
 # include folders and definitions, and must not compile JUCE's modules a second time.
 function(kv_link_plugin_code target)

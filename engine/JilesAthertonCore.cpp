@@ -145,13 +145,18 @@ struct SlopeParameters
 // dM/dH = u / (1 - alpha u) with u = rev + (1 - c) delta / den, folded into one division:
 // u / v = (rev den + (1 - c) delta) / (den - alpha (rev den + (1 - c) delta)). Without an
 // irreversible part den is 1. |v| < 1e-12 becomes v = +1e-12 as before.
-struct SlopeValue
+// A slope as the fraction numerator / denominator, so that callers that combine several slopes
+// can do so with one division.
+struct SlopeFraction
 {
-    double value;
+    double numerator;
+    double denominator;
     bool irreversible; // the irreversible part takes part: d (Man - M) > 0
+
+    double value() const noexcept { return numerator / denominator; }
 };
 
-inline SlopeValue slopeWithPart (const SlopeParameters& p, double mag, double field, double d) noexcept
+inline SlopeFraction slopeFraction (const SlopeParameters& p, double mag, double field, double d) noexcept
 {
     const LangevinPair l = langevinPair ((p.alpha * mag + field) * p.inverseA);
     const double delta = p.ms * l.value - mag;
@@ -171,12 +176,12 @@ inline SlopeValue slopeWithPart (const SlopeParameters& p, double mag, double fi
     double v = den - p.alpha * numerator;
     if (std::abs (v) < 1e-12 * std::abs (den))
         v = 1e-12 * den;
-    return { numerator / v, irreversible };
+    return { numerator, v, irreversible };
 }
 
 inline double slopeAt (const SlopeParameters& p, double mag, double field, double d) noexcept
 {
-    return slopeWithPart (p, mag, field, d).value;
+    return slopeFraction (p, mag, field, d).value();
 }
 
 bool isFinite (double v) noexcept
@@ -204,12 +209,6 @@ double langevinDerivative (double x) noexcept
     return langevinPair (x).derivative;
 }
 
-double lossTerm (double eddyCoefficient, double excessCoefficient, double x) noexcept
-{
-    const double sign = (x > 0.0) ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
-    return eddyCoefficient * x + excessCoefficient * sign * std::sqrt (std::abs (x) + 1e-12);
-}
-
 double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
 {
     return slopeAt (SlopeParameters (*this), mag, field, (double) d);
@@ -230,17 +229,20 @@ bool JilesAthertonCore::newtonStep (double hn) noexcept
     {
         // The three evaluations are independent, so they run side by side.
         const double delta = std::max (1.0, std::abs (mag) * 1e-8);
-        const double slopeHere = slopeAt (p, mag, hn, (double) d);
-        const SlopeValue above = slopeWithPart (p, mag + delta, hn, (double) d);
-        const SlopeValue below = slopeWithPart (p, mag - delta, hn, (double) d);
+        const SlopeFraction here = slopeFraction (p, mag, hn, (double) d);
+        const SlopeFraction above = slopeFraction (p, mag + delta, hn, (double) d);
+        const SlopeFraction below = slopeFraction (p, mag - delta, hn, (double) d);
 
-        const double residual = (mag - m) - 0.5 * (slopeHere + f0) * deltaH;
-        const double slopeChange = (above.value - below.value) * (0.5 / delta);
-        double jacobian = 1.0 - 0.5 * deltaH * slopeChange;
-        if (std::abs (jacobian) < 1e-15)
-            jacobian = 1e-15;
+        // The residual times here's denominator, and the Jacobian times the product of above's
+        // and below's, so that the update takes a single division.
+        const double residualScaled = (mag - m) * here.denominator - 0.5 * (here.numerator + f0 * here.denominator) * deltaH;
+        const double pairProduct = above.denominator * below.denominator;
+        const double pairDifference = above.numerator * below.denominator - below.numerator * above.denominator;
+        double jacobianScaled = pairProduct - 0.5 * deltaH * (pairDifference * (0.5 / delta));
+        if (std::abs (jacobianScaled) < 1e-15 * std::abs (pairProduct))
+            jacobianScaled = 1e-15 * pairProduct;
 
-        const double update = -residual / jacobian;
+        const double update = -residualScaled * pairProduct / (here.denominator * jacobianScaled);
         mag += update;
 
         // Relative to the larger of the new and the old M: the residual carries the old one's
@@ -256,7 +258,8 @@ bool JilesAthertonCore::newtonStep (double hn) noexcept
             // The update stays inside the interval the slope's change was taken over, where the
             // slope is smooth, so the slope at the solution follows from the slope and that
             // change as exactly as a fresh evaluation would give it.
-            slopeAtSolution = slopeHere + update * slopeChange;
+            const double slopeChange = pairDifference / pairProduct * (0.5 / delta);
+            slopeAtSolution = here.value() + update * slopeChange;
             break;
         }
         previousUpdate = size;

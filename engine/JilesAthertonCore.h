@@ -1,12 +1,19 @@
 #pragma once
 
+#include <cmath>
+
 // Langevin function L(x) = coth(x) - 1/x and its derivative, accurate across the whole range
 // (a series near 0, where coth(x) - 1/x cancels, and the asymptote deep in saturation).
 double langevin (double x) noexcept;
 double langevinDerivative (double x) noexcept;
 
-// Eddy-current plus excess-loss field for a rate of change of flux density x (T/s).
-double lossTerm (double eddyCoefficient, double excessCoefficient, double x) noexcept;
+// Eddy-current plus excess-loss field for a rate of change of flux density x (T/s). Inline: it
+// runs once per model sample, between the field and the core's step.
+inline double lossTerm (double eddyCoefficient, double excessCoefficient, double x) noexcept
+{
+    const double sign = (x > 0.0) ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+    return eddyCoefficient * x + excessCoefficient * sign * std::sqrt (std::abs (x) + 1e-12);
+}
 
 // Magnetisation of a transformer core under the Jiles-Atherton hysteresis model, advanced
 // one field sample at a time by an implicit trapezoidal step solved with Newton's method.

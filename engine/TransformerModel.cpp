@@ -170,9 +170,11 @@ float ChannelEngine::processSample (float x, int decimation) noexcept
     {
         const double s = (core.cachedDirection == core.direction) ? core.cachedSlope
                                                                    : core.slope (core.m, core.h, core.direction);
-        // Rate of change of B over this sample, with the eddy field's own damping of M.
-        const double beta = ((core.m + (double) field) * mu0Double - previousB) * modelRate
-                          / (modelRate * eddyCoefficient * mu0Double * std::max (s, 0.0) + 1.0);
+        // Rate of change of B over this sample, with the eddy field's own damping of M. The
+        // damping depends on the last sample alone, so its division runs while the field is
+        // still being computed.
+        const double damping = modelRate / (modelRate * eddyCoefficient * mu0Double * std::max (s, 0.0) + 1.0);
+        const double beta = ((core.m + (double) field) * mu0Double - previousB) * damping;
         correctedField = (double) field - lossTerm (eddyCoefficient, excessCoefficient, beta);
     }
 

@@ -21,7 +21,8 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 # The same instrumented build serves the unit tests and the libFuzzer targets.
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DKV_SANITIZE=address,undefined,fuzzer-no-link -DKV_BUILD_BENCHMARKS=OFF -DKV_BUILD_TOOLS=OFF
+    -DKV_SANITIZE=address,undefined,fuzzer-no-link -DKV_SANITIZE_JUCE=OFF \
+    -DKV_BUILD_BENCHMARKS=OFF -DKV_BUILD_TOOLS=OFF
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/asan --output-on-failure -j "$KV_JOBS" -LE integration
 

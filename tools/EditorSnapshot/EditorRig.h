@@ -26,7 +26,7 @@ public:
     EditorRig (bool vintageSkin, int width);
     ~EditorRig();
 
-    // Plays a 110 Hz sine at Hysteresis 50 % and lets the scope follow it in step with the
+    // Plays a 50 Hz sine at Hysteresis 100 % and lets the scope follow it in step with the
     // audio: one tick and one repaint of the scope per 33 ms of sound, as a window would.
     void playSine (double seconds);
 

@@ -44,7 +44,7 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-// A picture that came out blank, or the Modern scope without its loop, is an error.
+// A picture that came out blank is an error.
 bool takeShot (const Shot& shot, const juce::File& folder)
 {
     EditorRig rig (shot.vintage, shot.width);
