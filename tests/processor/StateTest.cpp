@@ -395,14 +395,19 @@ TEST_F (StateTest, SaveAndRestoreMayRunOnDifferentThreads)
     const auto later = wrap (stateXml ("uiEditorWidth=\"900\" stateVersion=\"3\"", knownParams ("-1.0") + unknownParams));
     const auto plain = wrap (stateXml ("stateVersion=\"1\"", knownParams ("1.0")));
     std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 };
 
+    // Restores go on until enough saves ran beside them, however the threads are scheduled.
     std::thread restorer ([&] {
-        for (int i = 0; i < 300; ++i)
-            load (i % 2 == 0 ? later : plain);
+        for (int pair = 0; pair < 150 || saves.load() < 50; ++pair)
+        {
+            load (later);
+            load (plain);
+        }
         done = true;
     });
 
-    int saves = 0, unreadable = 0;
+    int unreadable = 0;
     while (! done)
     {
         const auto chunk = save();
@@ -411,7 +416,6 @@ TEST_F (StateTest, SaveAndRestoreMayRunOnDifferentThreads)
     }
 
     restorer.join();
-    EXPECT_GT (saves, 0);
     EXPECT_EQ (unreadable, 0);
     EXPECT_EQ (xmlTextOf (save()), stateXml ("stateVersion=\"1\" pluginVersion=\"1.0.0\"", knownParams ("1.0")));
 }
