@@ -80,8 +80,8 @@ inline double expOfNonPositive (double t) noexcept
     return scale * poly;
 }
 
-// A polynomial of degree 9 in y, in Estrin's order: a shorter chain of dependent operations
-// than Horner's rule, which matters because every Newton iteration waits for it.
+// A polynomial in y in Estrin's order: a shorter chain of dependent operations than Horner's
+// rule, which matters because every Newton iteration waits for it.
 inline double polynomial9 (const double (&a)[10], double y) noexcept
 {
     const double y2 = y * y;
@@ -92,44 +92,68 @@ inline double polynomial9 (const double (&a)[10], double y) noexcept
     return (low + high * y4) + (a[8] + a[9] * y) * y8;
 }
 
-struct LangevinPair
+inline double polynomial8 (const double (&a)[9], double y) noexcept
 {
-    double value;      // L(x) = coth(x) - 1/x
-    double derivative; // L'(x) = 1/x^2 - 1/sinh^2(x)
+    const double y2 = y * y;
+    const double y4 = y2 * y2;
+    const double low = (a[0] + a[1] * y) + (a[2] + a[3] * y) * y2;
+    const double high = (a[4] + a[5] * y) + (a[6] + a[7] * y) * y2;
+    return (low + high * y4) + a[8] * (y4 * y4);
+}
+
+// L''(x) / x near 0: the derivative series differentiated once more, (2n - 1)(2n - 2) c_n x^(2n-4).
+constexpr double secondDerivativeSeriesCoefficients[9] {
+    3.0 * 2.0 * seriesCoefficients[1],   5.0 * 4.0 * seriesCoefficients[2],   7.0 * 6.0 * seriesCoefficients[3],
+    9.0 * 8.0 * seriesCoefficients[4],   11.0 * 10.0 * seriesCoefficients[5], 13.0 * 12.0 * seriesCoefficients[6],
+    15.0 * 14.0 * seriesCoefficients[7], 17.0 * 16.0 * seriesCoefficients[8], 19.0 * 18.0 * seriesCoefficients[9],
 };
 
-// Both functions from one exponential: with e = exp(-2|x|), coth|x| = (1 + e) / (1 - e) and
+struct LangevinValues
+{
+    double value;            // L(x) = coth(x) - 1/x
+    double derivative;       // L'(x) = 1/x^2 - 1/sinh^2(x)
+    double secondDerivative; // L''(x) = 2 coth(x) / sinh^2(x) - 2/x^3
+};
+
+// All three from one exponential: with e = exp(-2|x|), coth|x| = (1 + e) / (1 - e) and
 // 1/sinh^2 x = 4e / (1 - e)^2.
-inline LangevinPair langevinPair (double x) noexcept
+inline LangevinValues langevinValues (double x) noexcept
 {
     const double ax = std::abs (x);
     if (ax < seriesLimit)
     {
         const double x2 = x * x;
-        return { x * polynomial9 (seriesCoefficients, x2), polynomial9 (derivativeSeriesCoefficients, x2) };
+        return { x * polynomial9 (seriesCoefficients, x2), polynomial9 (derivativeSeriesCoefficients, x2),
+                 x * polynomial8 (secondDerivativeSeriesCoefficients, x2) };
     }
 
     const double inverseX = 1.0 / ax;
-    double value, derivative;
+    const double inverseX2 = inverseX * inverseX;
+    double value, derivative, secondDerivative;
     if (ax <= asymptoteLimit)
     {
         const double e = expOfNonPositive (-2.0 * ax);
-        const double inverseOneMinusE = 1.0 / (1.0 - e);
-        value = (1.0 + e) * inverseOneMinusE - inverseX;
-        derivative = inverseX * inverseX - 4.0 * e * (inverseOneMinusE * inverseOneMinusE);
+        const double g = 1.0 / (1.0 - e);
+        const double cschSquared = 4.0 * e * (g * g);
+        const double coth = (1.0 + e) * g;
+        value = coth - inverseX;
+        derivative = inverseX2 - cschSquared;
+        secondDerivative = 2.0 * (coth * cschSquared - inverseX2 * inverseX);
     }
     else
     {
         value = 1.0 - inverseX;
-        derivative = inverseX * inverseX;
+        derivative = inverseX2;
+        secondDerivative = -2.0 * inverseX2 * inverseX;
     }
-    return { x < 0.0 ? -value : value, derivative };
+    return x < 0.0 ? LangevinValues { -value, derivative, -secondDerivative }
+                   : LangevinValues { value, derivative, secondDerivative };
 }
 
 // The core's parameters as the slope uses them, converted once per step.
 struct SlopeParameters
 {
-    double ms, alpha, inverseA, k, oneMinusC, reversibleScale;
+    double ms, alpha, inverseA, k, oneMinusC, reversibleScale, fieldScale;
 
     explicit SlopeParameters (const JilesAthertonCore& core) noexcept
         : ms (core.ms),
@@ -137,46 +161,64 @@ struct SlopeParameters
           inverseA (1.0 / (double) core.a),
           k (core.k),
           oneMinusC (1.0 - (double) core.c),
-          reversibleScale ((double) core.c * (double) (core.ms / core.a))
+          reversibleScale ((double) core.c * (double) (core.ms / core.a)),
+          fieldScale (alpha * inverseA)
     {
     }
 };
 
-// dM/dH = u / (1 - alpha u) with u = rev + (1 - c) delta / den, folded into one division:
+// dM/dH = u / (1 - alpha u) with u = rev + (1 - c) delta / den, as one fraction:
 // u / v = (rev den + (1 - c) delta) / (den - alpha (rev den + (1 - c) delta)). Without an
 // irreversible part den is 1. |v| < 1e-12 becomes v = +1e-12 as before.
-// A slope as the fraction numerator / denominator, so that callers that combine several slopes
-// can do so with one division.
+// With it, d(dM/dH)/dM = (numerator' denominator - numerator denominator') / denominator^2,
+// whose numerator is carried as slopeChange, so that Newton's iteration needs no further
+// evaluations and callers can combine everything over one division.
 struct SlopeFraction
 {
     double numerator;
     double denominator;
-    bool irreversible; // the irreversible part takes part: d (Man - M) > 0
+    double slopeChange;
+    double delta;       // Man - M: where it changes sign the slope has a kink
+    double deltaChange; // d(Man - M)/dM
+    bool irreversible;  // the irreversible part takes part: d (Man - M) > 0
 
     double value() const noexcept { return numerator / denominator; }
 };
 
 inline SlopeFraction slopeFraction (const SlopeParameters& p, double mag, double field, double d) noexcept
 {
-    const LangevinPair l = langevinPair ((p.alpha * mag + field) * p.inverseA);
+    const LangevinValues l = langevinValues ((p.alpha * mag + field) * p.inverseA);
     const double delta = p.ms * l.value - mag;
+    const double deltaChange = p.ms * l.derivative * p.fieldScale - 1.0;
     const double reversible = p.reversibleScale * l.derivative;
+    const double reversibleChange = p.reversibleScale * l.secondDerivative * p.fieldScale;
 
     double numerator = reversible;
+    double numeratorChange = reversibleChange;
     double den = 1.0;
+    double denChange = 0.0;
     const bool irreversible = d * delta > 0.0;
     if (irreversible)
     {
         den = d * p.k - p.alpha * delta;
+        denChange = -p.alpha * deltaChange;
         if (std::abs (den) < 1e-8)
+        {
             den = (den >= 0.0) ? 1e-8 : -1e-8;
+            denChange = 0.0;
+        }
         numerator = reversible * den + p.oneMinusC * delta;
+        numeratorChange = reversibleChange * den + reversible * denChange + p.oneMinusC * deltaChange;
     }
 
     double v = den - p.alpha * numerator;
+    double vChange = denChange - p.alpha * numeratorChange;
     if (std::abs (v) < 1e-12 * std::abs (den))
+    {
         v = 1e-12 * den;
-    return { numerator, v, irreversible };
+        vChange = 1e-12 * denChange;
+    }
+    return { numerator, v, numeratorChange * v - numerator * vChange, delta, deltaChange, irreversible };
 }
 
 inline double slopeAt (const SlopeParameters& p, double mag, double field, double d) noexcept
@@ -201,12 +243,12 @@ bool isQuadraticallyDone (double update, double previousUpdate, double tolerated
 
 double langevin (double x) noexcept
 {
-    return langevinPair (x).value;
+    return langevinValues (x).value;
 }
 
 double langevinDerivative (double x) noexcept
 {
-    return langevinPair (x).derivative;
+    return langevinValues (x).derivative;
 }
 
 double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
@@ -214,35 +256,52 @@ double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
     return slopeAt (SlopeParameters (*this), mag, field, (double) d);
 }
 
-bool JilesAthertonCore::newtonStep (double hn) noexcept
+// Newton's iteration for one implicit step. The derivative of the slope comes with the slope
+// itself, so an iteration costs one evaluation. Where the slope has a kink within reach of an
+// iterate, or the iteration runs long, whether the step counts as solved can hinge on how the
+// derivative is taken; such a step is solved again with the central difference the model is
+// defined with, so that it is judged the same way.
+JilesAthertonCore::NewtonResult JilesAthertonCore::solve (double hn, bool centralDifference) const noexcept
 {
     const SlopeParameters p (*this);
     const double deltaH = hn - h;
-    const int d = (deltaH >= 0.0) ? 1 : -1;
-    const double f0 = (cachedDirection == d) ? cachedSlope : slopeAt (p, m, h, (double) d);
+    const double d = (deltaH >= 0.0) ? 1.0 : -1.0;
+    const double f0 = (cachedDirection == (int) d) ? cachedSlope : slopeAt (p, m, h, d);
+    const double kinkWeight = 0.5 * p.oneMinusC / p.k;
 
+    NewtonResult result;
     double mag = 2.0 * m - mPrev;
-    bool converged = false;
-    double slopeAtSolution = 0.0;
     double previousUpdate = 0.0;
+    bool previousIrreversible = false;
     for (int i = 0; i < maxIterations; ++i)
     {
-        // The three evaluations are independent, so they run side by side.
         const double delta = std::max (1.0, std::abs (mag) * 1e-8);
-        const SlopeFraction here = slopeFraction (p, mag, hn, (double) d);
-        const SlopeFraction above = slopeFraction (p, mag + delta, hn, (double) d);
-        const SlopeFraction below = slopeFraction (p, mag - delta, hn, (double) d);
+        SlopeFraction here = slopeFraction (p, mag, hn, d);
+        bool straightSided = true;
+        if (centralDifference)
+        {
+            const SlopeFraction above = slopeFraction (p, mag + delta, hn, d);
+            const SlopeFraction below = slopeFraction (p, mag - delta, hn, d);
+            here.slopeChange = (above.value() - below.value()) * (0.5 / delta) * (here.denominator * here.denominator);
+            straightSided = above.irreversible == below.irreversible;
+        }
+        else if (std::abs (here.delta) <= kinkReach * std::abs (here.deltaChange) * delta)
+        {
+            // The one-sided derivatives differ by about (1 - c) |dDelta/dM| / k; it matters
+            // only as far as the field change weighs it.
+            result.doubtful = result.doubtful || kinkWeight * std::abs (deltaH * here.deltaChange) > kinkJacobianShift;
+        }
 
-        // The residual times here's denominator, and the Jacobian times the product of above's
-        // and below's, so that the update takes a single division.
-        const double residualScaled = (mag - m) * here.denominator - 0.5 * (here.numerator + f0 * here.denominator) * deltaH;
-        const double pairProduct = above.denominator * below.denominator;
-        const double pairDifference = above.numerator * below.denominator - below.numerator * above.denominator;
-        double jacobianScaled = pairProduct - 0.5 * deltaH * (pairDifference * (0.5 / delta));
-        if (std::abs (jacobianScaled) < 1e-15 * std::abs (pairProduct))
-            jacobianScaled = 1e-15 * pairProduct;
+        // The residual times the slope's denominator, and the Jacobian times its square, so
+        // that the update takes a single division.
+        const double v = here.denominator;
+        const double residualScaled = (mag - m) * v - 0.5 * (here.numerator + f0 * v) * deltaH;
+        const double vSquared = v * v;
+        double jacobianScaled = vSquared - 0.5 * deltaH * here.slopeChange;
+        if (std::abs (jacobianScaled) < 1e-15 * vSquared)
+            jacobianScaled = 1e-15 * vSquared;
 
-        const double update = -residualScaled * pairProduct / (here.denominator * jacobianScaled);
+        const double update = -residualScaled * v / jacobianScaled;
         mag += update;
 
         // Relative to the larger of the new and the old M: the residual carries the old one's
@@ -250,28 +309,39 @@ bool JilesAthertonCore::newtonStep (double hn) noexcept
         // that floor would otherwise count as a failed solve.
         const double tolerated = std::max ({ std::abs (mag), std::abs (m), 1.0 }) * tolerance;
         const double size = std::abs (update);
-        converged = size < tolerated
-                 || (i + 1 < maxIterations && isQuadraticallyDone (size, previousUpdate, tolerated)
-                     && size < delta && above.irreversible == below.irreversible);
-        if (converged)
+        result.converged = size < tolerated
+                        || (i > 0 && i + 1 < maxIterations && straightSided && here.irreversible == previousIrreversible
+                            && size < delta && isQuadraticallyDone (size, previousUpdate, tolerated));
+        if (result.converged)
         {
-            // The update stays inside the interval the slope's change was taken over, where the
-            // slope is smooth, so the slope at the solution follows from the slope and that
-            // change as exactly as a fresh evaluation would give it.
-            const double slopeChange = pairDifference / pairProduct * (0.5 / delta);
-            slopeAtSolution = here.value() + update * slopeChange;
+            // So small a last update leaves the slope's first-order change exact to rounding.
+            result.slopeAtSolution = (here.numerator * v + update * here.slopeChange) / vSquared;
+            result.doubtful = result.doubtful || i >= trustedIterations;
             break;
         }
         previousUpdate = size;
+        previousIrreversible = here.irreversible;
     }
 
+    result.magnetisation = mag;
+    result.doubtful = result.doubtful || ! result.converged;
+    return result;
+}
+
+bool JilesAthertonCore::newtonStep (double hn) noexcept
+{
+    NewtonResult result = solve (hn, false);
+    if (result.doubtful)
+        result = solve (hn, true);
+
+    const double mag = result.magnetisation;
     const double limit = 1.1 * (double) ms;
-    direction = d;
+    direction = (hn - h >= 0.0) ? 1 : -1;
     hNew = hn;
     mNew = (mag > limit) ? limit : (mag < -limit ? -limit : mag);
-    pendingSlope = slopeAtSolution;
-    pendingSlopeKnown = converged && mNew == mag;
-    return converged && isFinite (mag) && std::abs (mag - m) <= maxStepChange * (double) ms;
+    pendingSlope = result.slopeAtSolution;
+    pendingSlopeKnown = result.converged && mNew == mag;
+    return result.converged && isFinite (mag) && std::abs (mag - m) <= maxStepChange * (double) ms;
 }
 
 // Equal sub-steps of the field change, each a full step. Loud, fast fields otherwise leave the

@@ -59,6 +59,23 @@ struct JilesAthertonCore
     bool newtonStep (double hn) noexcept;
 
 private:
+    struct NewtonResult
+    {
+        double magnetisation = 0.0;
+        double slopeAtSolution = 0.0;
+        bool converged = false;
+        bool doubtful = false;
+    };
+
+    // How many derivative steps away the slope's kink must be (or how little it may shift the
+    // Jacobian), and how many iterations a solve may take, for its verdict to stand whichever
+    // way the derivative is taken.
+    static constexpr double kinkReach = 4.0;
+    static constexpr double kinkJacobianShift = 1e-9;
+    static constexpr int trustedIterations = 4;
+
+    NewtonResult solve (double hn, bool centralDifference) const noexcept;
+
     // dM/dH at (mNew, hNew) in the step's direction, when the step could tell it without a
     // fresh evaluation: commit then takes it instead of evaluating the slope again.
     double pendingSlope = 0.0;
