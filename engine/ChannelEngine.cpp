@@ -104,6 +104,30 @@ void ChannelEngine::process (const float* in, float* out, int n) noexcept
         processPiece (in + offset, out + offset, std::min (blockSize, n - offset));
 }
 
+void ChannelEngine::processPair (ChannelEngine& first, ChannelEngine& second, const float* firstIn, const float* secondIn,
+                                 float* firstOut, float* secondOut, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    if (! first.pairsWith (second))
+    {
+        first.process (firstIn, firstOut, n);
+        second.process (secondIn, secondOut, n);
+        return;
+    }
+
+    for (int offset = 0; offset < n; offset += first.blockSize)
+        processPiecePair (first, second, firstIn + offset, secondIn + offset, firstOut + offset, secondOut + offset,
+                          std::min (first.blockSize, n - offset));
+}
+
+bool ChannelEngine::pairsWith (const ChannelEngine& other) const noexcept
+{
+    return prepared && other.prepared && this != &other && blockSize == other.blockSize
+        && preparedOversamplingOff == other.preparedOversamplingOff;
+}
+
 void ChannelEngine::processPiece (const float* in, float* out, int n) noexcept
 {
     // The path follows what the buffers were prepared for, never the requested setting.
@@ -112,6 +136,44 @@ void ChannelEngine::processPiece (const float* in, float* out, int n) noexcept
     else
         processOversampled (in, out, n);
 
+    silenceIfNonFinite (out, n);
+}
+
+void ChannelEngine::processPiecePair (ChannelEngine& first, ChannelEngine& second, const float* firstIn, const float* secondIn,
+                                      float* firstOut, float* secondOut, int n) noexcept
+{
+    if (first.preparedOversamplingOff == 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float x = first.baseRateInput (firstIn[i]);
+            float y = second.baseRateInput (secondIn[i]);
+            processSamplePair (first, second, x, y, 32);
+            firstOut[i] = first.baseRateOutput (x);
+            secondOut[i] = second.baseRateOutput (y);
+        }
+    }
+    else
+    {
+        first.upsampleInput (firstIn, firstOut, n);
+        second.upsampleInput (secondIn, secondOut, n);
+
+        float* const firstAt4x = first.oversampler.buffer4x.data();
+        float* const secondAt4x = second.oversampler.buffer4x.data();
+        const int numModelSamples = n * first.oversampler.factor;
+        for (int i = 0; i < numModelSamples; ++i)
+            processSamplePair (first, second, firstAt4x[i], secondAt4x[i], 128);
+
+        first.downsampleOutput (firstOut, n);
+        second.downsampleOutput (secondOut, n);
+    }
+
+    first.silenceIfNonFinite (firstOut, n);
+    second.silenceIfNonFinite (secondOut, n);
+}
+
+void ChannelEngine::silenceIfNonFinite (float* out, int n) noexcept
+{
     if (std::any_of (out, out + n, isNonFinite))
     {
         reset();
@@ -122,30 +184,45 @@ void ChannelEngine::processPiece (const float* in, float* out, int n) noexcept
 void ChannelEngine::processAtBaseRate (const float* in, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-    {
-        const float inputGain = inputGainRamp.next();
-        const float outputGain = outputGainRamp.next();
-        const float y = processSample (sanitiseInput (in[i]) * inputGain, 32);
-        out[i] = blockDc (y) * outputGain;
-    }
+        out[i] = baseRateOutput (processSample (baseRateInput (in[i]), 32));
+}
+
+float ChannelEngine::baseRateInput (float x) noexcept
+{
+    return sanitiseInput (x) * inputGainRamp.next();
+}
+
+float ChannelEngine::baseRateOutput (float y) noexcept
+{
+    return blockDc (y) * outputGainRamp.next();
 }
 
 void ChannelEngine::processOversampled (const float* in, float* out, int n) noexcept
 {
-    float* const at2x = oversampler.buffer2x.data();
+    upsampleInput (in, out, n);
+
     float* const at4x = oversampler.buffer4x.data();
-
-    for (int i = 0; i < n; ++i)
-        out[i] = sanitiseInput (in[i]) * inputGainRamp.next();
-
-    upsample2x (out, n, at2x, oversampler.upStages[0]);
-    upsample2x (at2x, 2 * n, at4x, oversampler.upStages[1]);
-
     const int numModelSamples = n * oversampler.factor;
     for (int i = 0; i < numModelSamples; ++i)
         at4x[i] = processSample (at4x[i], 128);
 
-    downsample2x (at4x, numModelSamples, at2x, oversampler.downStages[0]);
+    downsampleOutput (out, n);
+}
+
+void ChannelEngine::upsampleInput (const float* in, float* out, int n) noexcept
+{
+    float* const at2x = oversampler.buffer2x.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = sanitiseInput (in[i]) * inputGainRamp.next();
+
+    upsample2x (out, n, at2x, oversampler.upStages[0]);
+    upsample2x (at2x, 2 * n, oversampler.buffer4x.data(), oversampler.upStages[1]);
+}
+
+void ChannelEngine::downsampleOutput (float* out, int n) noexcept
+{
+    float* const at2x = oversampler.buffer2x.data();
+    downsample2x (oversampler.buffer4x.data(), n * oversampler.factor, at2x, oversampler.downStages[0]);
     downsample2x (at2x, 2 * n, out, oversampler.downStages[1]);
 
     for (int i = 0; i < n; ++i)

@@ -28,6 +28,10 @@ public:
     // n may exceed blockSize (the block is cut); in may equal out. Silence while unprepared.
     void process (const float* in, float* out, int n) noexcept;
     void processOversampled (const float* in, float* out, int n) noexcept;
+    // Both engines of a stereo pair, each with exactly what process gives it; their cores are
+    // solved side by side, which takes less time than one after the other.
+    static void processPair (ChannelEngine& first, ChannelEngine& second, const float* firstIn, const float* secondIn,
+                             float* firstOut, float* secondOut, int n) noexcept;
 
     // Clears the signal state; keeps ramps, coefficients, profile and scope ring.
     void reset() noexcept;
@@ -88,8 +92,30 @@ public:
     LinearRamp outputCompensationRamp;
 
 private:
+    // What a model sample hands the core, and what it keeps for after the core's step.
+    struct CoreInput
+    {
+        double correctedField;
+        float field;
+        float outputCompensation;
+    };
+
+    CoreInput coreInput (float x) noexcept;
+    float sampleFromCore (const CoreInput& input, int decimation) noexcept;
+    static void processSamplePair (ChannelEngine& first, ChannelEngine& second, float& x, float& y, int decimation) noexcept;
+
+    bool pairsWith (const ChannelEngine& other) const noexcept;
     void processPiece (const float* in, float* out, int n) noexcept;
+    static void processPiecePair (ChannelEngine& first, ChannelEngine& second, const float* firstIn, const float* secondIn,
+                                  float* firstOut, float* secondOut, int n) noexcept;
     void processAtBaseRate (const float* in, float* out, int n) noexcept;
+    float baseRateInput (float x) noexcept;
+    float baseRateOutput (float y) noexcept;
+    // The oversampled path around its model samples: gain and upsampling into the 4x buffer,
+    // then downsampling, DC blocking and gain into out.
+    void upsampleInput (const float* in, float* out, int n) noexcept;
+    void downsampleOutput (float* out, int n) noexcept;
+    void silenceIfNonFinite (float* out, int n) noexcept;
     float blockDc (float x) noexcept;
     float relativePermeability (float reversibility) const noexcept;
     void designOutputFilter (float fs, float period) noexcept;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -256,25 +257,34 @@ double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
     return slopeAt (SlopeParameters (*this), mag, field, (double) d);
 }
 
-// Newton's iteration for one implicit step. The derivative of the slope comes with the slope
-// itself, so an iteration costs one evaluation. Where the slope has a kink within reach of an
-// iterate, or the iteration runs long, whether the step counts as solved can hinge on how the
-// derivative is taken; such a step is solved again with the central difference the model is
-// defined with, so that it is judged the same way.
-JilesAthertonCore::NewtonResult JilesAthertonCore::solve (double hn, bool centralDifference) const noexcept
+// Newton's iteration for one implicit step, one iteration at a time, so that two cores can be
+// iterated side by side. The derivative of the slope comes with the slope itself, so an
+// iteration costs one evaluation. Where the slope has a kink within reach of an iterate, or the
+// iteration runs long, whether the step counts as solved can hinge on how the derivative is
+// taken; such a step is marked doubtful and solved again with the central difference the model
+// is defined with, so that it is judged the same way.
+struct JilesAthertonCore::NewtonLane
 {
-    const SlopeParameters p (*this);
-    const double deltaH = hn - h;
-    const double d = (deltaH >= 0.0) ? 1.0 : -1.0;
-    const double f0 = (cachedDirection == (int) d) ? cachedSlope : slopeAt (p, m, h, d);
-    const double kinkWeight = 0.5 * p.oneMinusC / p.k;
-
-    NewtonResult result;
-    double mag = 2.0 * m - mPrev;
-    double previousUpdate = 0.0;
-    bool previousIrreversible = false;
-    for (int i = 0; i < maxIterations; ++i)
+    NewtonLane (const JilesAthertonCore& core, double field, bool useCentralDifference) noexcept
+        : p (core),
+          m (core.m),
+          hn (field),
+          deltaH (field - core.h),
+          d ((deltaH >= 0.0) ? 1.0 : -1.0),
+          f0 ((core.cachedDirection == (int) d) ? core.cachedSlope : slopeAt (p, core.m, core.h, d)),
+          kinkWeight (0.5 * p.oneMinusC / p.k),
+          tolerance (core.tolerance),
+          maxIterations (core.maxIterations),
+          centralDifference (useCentralDifference),
+          mag (2.0 * core.m - core.mPrev)
     {
+    }
+
+    bool running() const noexcept { return ! finished && iteration < maxIterations; }
+
+    inline void iterate() noexcept
+    {
+        const int i = iteration++;
         const double delta = std::max (1.0, std::abs (mag) * 1e-8);
         SlopeFraction here = slopeFraction (p, mag, hn, d);
         bool straightSided = true;
@@ -309,28 +319,49 @@ JilesAthertonCore::NewtonResult JilesAthertonCore::solve (double hn, bool centra
         // that floor would otherwise count as a failed solve.
         const double tolerated = std::max ({ std::abs (mag), std::abs (m), 1.0 }) * tolerance;
         const double size = std::abs (update);
-        result.converged = size < tolerated
-                        || (i > 0 && i + 1 < maxIterations && straightSided && here.irreversible == previousIrreversible
-                            && size < delta && isQuadraticallyDone (size, previousUpdate, tolerated));
-        if (result.converged)
+        finished = size < tolerated
+                || (i > 0 && i + 1 < maxIterations && straightSided && here.irreversible == previousIrreversible
+                    && size < delta && isQuadraticallyDone (size, previousUpdate, tolerated));
+        if (finished)
         {
             // So small a last update leaves the slope's first-order change exact to rounding.
             result.slopeAtSolution = (here.numerator * v + update * here.slopeChange) / vSquared;
             result.doubtful = result.doubtful || i >= trustedIterations;
-            break;
         }
         previousUpdate = size;
         previousIrreversible = here.irreversible;
     }
 
-    result.magnetisation = mag;
-    result.doubtful = result.doubtful || ! result.converged;
-    return result;
+    NewtonResult outcome() noexcept
+    {
+        result.magnetisation = mag;
+        result.converged = finished;
+        result.doubtful = result.doubtful || ! finished;
+        return result;
+    }
+
+    const SlopeParameters p;
+    const double m, hn, deltaH, d, f0, kinkWeight, tolerance;
+    const int maxIterations;
+    const bool centralDifference;
+    double mag;
+    double previousUpdate = 0.0;
+    bool previousIrreversible = false;
+    bool finished = false;
+    int iteration = 0;
+    NewtonResult result;
+};
+
+JilesAthertonCore::NewtonResult JilesAthertonCore::solve (double hn, bool centralDifference) const noexcept
+{
+    NewtonLane lane (*this, hn, centralDifference);
+    while (lane.running())
+        lane.iterate();
+    return lane.outcome();
 }
 
-bool JilesAthertonCore::newtonStep (double hn) noexcept
+bool JilesAthertonCore::takeSolution (NewtonResult result, double hn) noexcept
 {
-    NewtonResult result = solve (hn, false);
     if (result.doubtful)
         result = solve (hn, true);
 
@@ -344,20 +375,39 @@ bool JilesAthertonCore::newtonStep (double hn) noexcept
     return result.converged && isFinite (mag) && std::abs (mag - m) <= maxStepChange * (double) ms;
 }
 
+bool JilesAthertonCore::newtonStep (double hn) noexcept
+{
+    return takeSolution (solve (hn, false), hn);
+}
+
+double JilesAthertonCore::finishStep (bool solved, double hn) noexcept
+{
+    if (! solved || alwaysSubStep)
+        subStep (hn);
+    return mNew;
+}
+
 // Equal sub-steps of the field change, each a full step. Loud, fast fields otherwise leave the
 // core stuck at its clamp, or several dB off the converged solution at the host rate.
 void JilesAthertonCore::subStep (double hn) noexcept
 {
     JilesAthertonCore sub = *this;
-    const double start = h;
-    const double deltaH = hn - h;
     for (int i = 1; i <= failureSubSteps; ++i)
     {
-        sub.newtonStep (i == failureSubSteps ? hn : start + deltaH * i / failureSubSteps);
+        sub.newtonStep (subStepField (hn, i));
         sub.commit();
     }
+    adoptSubSteps (sub, hn);
+}
 
-    direction = (deltaH >= 0.0) ? 1 : -1;
+double JilesAthertonCore::subStepField (double hn, int i) const noexcept
+{
+    return (i == failureSubSteps) ? hn : h + (hn - h) * i / failureSubSteps;
+}
+
+void JilesAthertonCore::adoptSubSteps (const JilesAthertonCore& sub, double hn) noexcept
+{
+    direction = (hn - h >= 0.0) ? 1 : -1;
     hNew = hn;
     mNew = sub.m;
     pendingSlope = sub.cachedSlope;
@@ -366,9 +416,51 @@ void JilesAthertonCore::subStep (double hn) noexcept
 
 double JilesAthertonCore::step (double hn) noexcept
 {
-    if (! newtonStep (hn) || alwaysSubStep)
-        subStep (hn);
-    return mNew;
+    return finishStep (newtonStep (hn), hn);
+}
+
+void JilesAthertonCore::stepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept
+{
+    const auto solved = newtonStepPair (first, firstField, second, secondField);
+    const bool firstSubSteps = ! solved.first || first.alwaysSubStep;
+    const bool secondSubSteps = ! solved.second || second.alwaysSubStep;
+    if (firstSubSteps && secondSubSteps)
+    {
+        subStepPair (first, firstField, second, secondField);
+        return;
+    }
+    if (firstSubSteps)
+        first.subStep (firstField);
+    if (secondSubSteps)
+        second.subStep (secondField);
+}
+
+std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& first, double firstField,
+                                                         JilesAthertonCore& second, double secondField) noexcept
+{
+    NewtonLane a (first, firstField, false);
+    NewtonLane b (second, secondField, false);
+    while (a.running() || b.running())
+    {
+        if (a.running())
+            a.iterate();
+        if (b.running())
+            b.iterate();
+    }
+    return { first.takeSolution (a.outcome(), firstField), second.takeSolution (b.outcome(), secondField) };
+}
+
+void JilesAthertonCore::subStepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept
+{
+    JilesAthertonCore firstSub = first, secondSub = second;
+    for (int i = 1; i <= failureSubSteps; ++i)
+    {
+        newtonStepPair (firstSub, first.subStepField (firstField, i), secondSub, second.subStepField (secondField, i));
+        firstSub.commit();
+        secondSub.commit();
+    }
+    first.adoptSubSteps (firstSub, firstField);
+    second.adoptSubSteps (secondSub, secondField);
 }
 
 void JilesAthertonCore::commit() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <utility>
 
 // Langevin function L(x) = coth(x) - 1/x and its derivative, accurate across the whole range
 // (a series near 0, where coth(x) - 1/x cancels, and the asymptote deep in saturation).
@@ -50,6 +51,9 @@ struct JilesAthertonCore
     // Solves for the magnetisation at field hn without accepting it. A step that one Newton
     // solve cannot be trusted with is redone as sub-steps of the field change.
     double step (double hn) noexcept;
+    // step on two cores at once, each with the very result step gives it: the two solves' chains
+    // of dependent operations overlap where one solve would leave the processor waiting.
+    static void stepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept;
     void commit() noexcept;
     void clearHistory() noexcept;
 
@@ -74,7 +78,15 @@ private:
     static constexpr double kinkJacobianShift = 1e-9;
     static constexpr int trustedIterations = 4;
 
+    struct NewtonLane;
+
     NewtonResult solve (double hn, bool centralDifference) const noexcept;
+    // Adopts a solve's result as the step's (solving a doubtful one again); false when the step
+    // must be redone in sub-steps.
+    bool takeSolution (NewtonResult result, double hn) noexcept;
+    double finishStep (bool solved, double hn) noexcept;
+    static std::pair<bool, bool> newtonStepPair (JilesAthertonCore& first, double firstField,
+                                                 JilesAthertonCore& second, double secondField) noexcept;
 
     // dM/dH at (mNew, hNew) in the step's direction, when the step could tell it without a
     // fresh evaluation: commit then takes it instead of evaluating the slope again.
@@ -82,4 +94,8 @@ private:
     bool pendingSlopeKnown = false;
 
     void subStep (double hn) noexcept;
+    static void subStepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept;
+    // The field at the end of sub-step i (1..failureSubSteps) of the step to hn.
+    double subStepField (double hn, int i) const noexcept;
+    void adoptSubSteps (const JilesAthertonCore& sub, double hn) noexcept;
 };

@@ -153,6 +153,25 @@ void ChannelEngine::applyHysteresisAmount (float amount) noexcept
 
 float ChannelEngine::processSample (float x, int decimation) noexcept
 {
+    const CoreInput input = coreInput (x);
+    core.step (input.correctedField);
+    core.commit();
+    return sampleFromCore (input, decimation);
+}
+
+void ChannelEngine::processSamplePair (ChannelEngine& first, ChannelEngine& second, float& x, float& y, int decimation) noexcept
+{
+    const CoreInput firstInput = first.coreInput (x);
+    const CoreInput secondInput = second.coreInput (y);
+    JilesAthertonCore::stepPair (first.core, firstInput.correctedField, second.core, secondInput.correctedField);
+    first.core.commit();
+    second.core.commit();
+    x = first.sampleFromCore (firstInput, decimation);
+    y = second.sampleFromCore (secondInput, decimation);
+}
+
+ChannelEngine::CoreInput ChannelEngine::coreInput (float x) noexcept
+{
     const float coupled = couplingCoefficient * (x + couplingPrevOutput - couplingPrevInput);
     couplingPrevInput = x;
     couplingPrevOutput = coupled;
@@ -164,23 +183,23 @@ float ChannelEngine::processSample (float x, int decimation) noexcept
         applyHysteresisAmount (amount);
 
     const float field = coupled * drive * driveGain;
+    if (! lossEnabled)
+        return { field, field, outputCompensation };
 
-    double correctedField = field;
-    if (lossEnabled)
-    {
-        const double s = (core.cachedDirection == core.direction) ? core.cachedSlope
-                                                                   : core.slope (core.m, core.h, core.direction);
-        // Rate of change of B over this sample, with the eddy field's own damping of M. The
-        // damping depends on the last sample alone, so its division runs while the field is
-        // still being computed.
-        const double damping = modelRate / (modelRate * eddyCoefficient * mu0Double * std::max (s, 0.0) + 1.0);
-        const double beta = ((core.m + (double) field) * mu0Double - previousB) * damping;
-        correctedField = (double) field - lossTerm (eddyCoefficient, excessCoefficient, beta);
-    }
+    const double s = (core.cachedDirection == core.direction) ? core.cachedSlope
+                                                               : core.slope (core.m, core.h, core.direction);
+    // Rate of change of B over this sample, with the eddy field's own damping of M. The
+    // damping depends on the last sample alone, so its division runs while the field is
+    // still being computed.
+    const double damping = modelRate / (modelRate * eddyCoefficient * mu0Double * std::max (s, 0.0) + 1.0);
+    const double beta = ((core.m + (double) field) * mu0Double - previousB) * damping;
+    return { (double) field - lossTerm (eddyCoefficient, excessCoefficient, beta), field, outputCompensation };
+}
 
-    const double magnetisation = core.step (correctedField);
-    core.commit();
-
+float ChannelEngine::sampleFromCore (const CoreInput& input, int decimation) noexcept
+{
+    const double magnetisation = core.m;
+    const float field = input.field;
     if (adaptiveCoupling)
     {
         const float permeability = std::clamp (((float) core.cachedSlope + 1.0f) * mu0, minPermeability, maxPermeability);
@@ -195,7 +214,7 @@ float ChannelEngine::processSample (float x, int decimation) noexcept
     // that the excess-loss term keeps stirring into a permanent noise floor.
     previousB = (magnetisation + (double) field) * mu0Double;
 
-    const float level = flux * normalisingGain * outputCompensation * makeupGain;
+    const float level = flux * normalisingGain * input.outputCompensation * makeupGain;
 
     if (++decimationCounter >= decimation)
     {

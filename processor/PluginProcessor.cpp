@@ -28,6 +28,13 @@ juce::uint32 millisecondStamp() noexcept
 {
     return juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
 }
+
+// Prepared for the oversampling setting it is asked for: until a switch has re-prepared it, an
+// engine plays silence.
+bool isReadyToProcess (const ChannelEngine& engine) noexcept
+{
+    return engine.prepared && engine.oversamplingOff == engine.preparedOversamplingOff;
+}
 } // namespace
 
 PluginProcessor::PluginProcessor()
@@ -338,24 +345,28 @@ void PluginProcessor::processEngines (juce::AudioBuffer<float>& buffer, int star
 
     updateEngineTargets (numChannels);
 
+    if (numChannels == 2 && isReadyToProcess (engines[0]) && isReadyToProcess (engines[1]))
+    {
+        engines[0].snapTargets = engines[1].snapTargets = false;
+        auto* left = buffer.getWritePointer (0, start);
+        auto* right = buffer.getWritePointer (1, start);
+        ChannelEngine::processPair (engines[0], engines[1], left, right, left, right, n);
+        return;
+    }
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto& engine = engines[c];
         auto* data = buffer.getWritePointer (c, start);
 
-        if (! engine.prepared || engine.oversamplingOff != engine.preparedOversamplingOff)
+        if (! isReadyToProcess (engine))
         {
             juce::FloatVectorOperations::clear (data, n);
             continue;
         }
 
         engine.snapTargets = false;
-
-        for (int done = 0; done < n; done += engine.blockSize)
-        {
-            const auto piece = juce::jmin (n - done, engine.blockSize);
-            engine.process (data + done, data + done, piece);
-        }
+        engine.process (data, data, n);
     }
 }
 

@@ -284,6 +284,60 @@ TEST (ChannelEngine, TwoEnginesFedTheSameSamplesAgreeExactly)
     EXPECT_EQ (processedByFreshEngine ({ 3, 0 }, signal), processedByFreshEngine ({ 3, 0 }, signal));
 }
 
+TEST (ChannelEngine, APairPlaysEachEngineExactlyAsItPlaysAlone)
+{
+    EngineSettings loud4x, loudOff, halfBlocks;
+    loud4x.inputGain = loudOff.inputGain = 10.0f; // loud treble: the cores redo steps in sub-steps
+    loudOff.oversamplingOff = 1;
+    halfBlocks.blockSize = 256;
+
+    struct Case
+    {
+        const char* what;
+        EngineSettings first, second;
+        bool breakSecond = false;
+        bool firstPlaysTreble = false;
+    };
+    const Case cases[] {
+        { "4x, only the second sub-stepping", {}, loud4x },
+        { "Off, only the second sub-stepping", { 0, 1 }, loudOff },
+        { "4x, both sub-stepping", loud4x, loud4x, false, true },
+        { "Off, both sub-stepping", loudOff, loudOff, false, true },
+        { "two other Characters", { 3, 0 }, { 4, 0 } },
+        { "a broken second engine is silenced and reset alone", {}, {}, true },
+        { "different oversampling, played one after the other", {}, loudOff },
+        { "different block sizes, played one after the other", {}, halfBlocks },
+    };
+
+    const auto treble = makeSine (15000.0, 1.0, 48000.0, 3000);
+    for (const auto& c : cases)
+    {
+        const auto firstSignal = c.firstPlaysTreble ? treble : testSignal (3000);
+        const auto& secondSignal = treble;
+        auto first = makeEngine (c.first), second = makeEngine (c.second);
+        auto firstAlone = makeEngine (c.first), secondAlone = makeEngine (c.second);
+        if (c.breakSecond)
+            second->makeupGain = secondAlone->makeupGain = infinity;
+
+        auto x = firstSignal, y = secondSignal, xAlone = firstSignal, yAlone = secondSignal;
+        int start = 0;
+        for (int n : { 700, 1, 512, 1787 })
+        {
+            ChannelEngine::processPair (*first, *second, x.data() + start, y.data() + start, x.data() + start, y.data() + start, n);
+            firstAlone->process (xAlone.data() + start, xAlone.data() + start, n);
+            secondAlone->process (yAlone.data() + start, yAlone.data() + start, n);
+            start += n;
+        }
+
+        EXPECT_EQ (x, xAlone) << c.what;
+        EXPECT_EQ (y, yAlone) << c.what;
+        EXPECT_EQ (first->core.m, firstAlone->core.m) << c.what;
+        EXPECT_EQ (second->core.m, secondAlone->core.m) << c.what;
+        EXPECT_GT (peak (x.data(), 3000), 0.01) << c.what;
+        EXPECT_EQ (peak (y.data(), 3000) == 0.0, c.breakSecond) << c.what;
+    }
+}
+
 TEST (ScopeRing, FillsTo2047PairsAtOnePerThirtyTwoSamples)
 {
     for (int off : { 0, 1 })
