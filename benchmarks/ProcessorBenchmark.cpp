@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -176,12 +177,20 @@ struct EnginePair
             prepareLikeProcessor (*engine, settings);
     }
 
+    // As the processor plays them: the engine's pair together, the reference's one by one.
     void process (const Material& material)
     {
         for (int channel = 0; channel < 2; ++channel)
-        {
             std::memcpy (buffers[channel], material.block (channel), sizeof (buffers[channel]));
-            engines[channel]->process (buffers[channel], buffers[channel], blockSize);
+
+        if constexpr (std::is_same_v<Engine, ChannelEngine>)
+        {
+            ChannelEngine::processPair (*engines[0], *engines[1], buffers[0], buffers[1], buffers[0], buffers[1], blockSize);
+        }
+        else
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                engines[channel]->process (buffers[channel], buffers[channel], blockSize);
         }
     }
 
