@@ -164,7 +164,9 @@ private:
             }
             ++blocksProcessed;
             // A host leaves time between blocks; the message thread needs it to take the lock.
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            // A whole millisecond: the Windows build rounds shorter sleeps down to a bare yield,
+            // after which this thread takes the lock straight back and the message thread starves.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     }
 
