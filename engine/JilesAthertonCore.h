@@ -51,7 +51,7 @@ struct JilesAthertonCore
     // Solves for the magnetisation at field hn without accepting it. A step that one Newton
     // solve cannot be trusted with is redone as sub-steps of the field change.
     double step (double hn) noexcept;
-    // step on two cores at once, each with the very result step gives it: the two solves' chains
+    // Steps two cores at once, each to the very result step gives it: the two solves' chains
     // of dependent operations overlap where one solve would leave the processor waiting.
     static void stepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept;
     void commit() noexcept;
