@@ -270,7 +270,7 @@ struct JilesAthertonCore::NewtonLane
           m (core.m),
           hn (field),
           deltaH (field - core.h),
-          d ((deltaH >= 0.0) ? 1.0 : -1.0),
+          d ((double) core.directionTo (field)),
           f0 ((core.cachedDirection == (int) d) ? core.cachedSlope : slopeAt (p, core.m, core.h, d)),
           kinkWeight (0.5 * p.oneMinusC / p.k),
           tolerance (core.tolerance),
@@ -367,7 +367,7 @@ bool JilesAthertonCore::takeSolution (NewtonResult result, double hn) noexcept
 
     const double mag = result.magnetisation;
     const double limit = 1.1 * (double) ms;
-    direction = (hn - h >= 0.0) ? 1 : -1;
+    direction = directionTo (hn);
     hNew = hn;
     mNew = (mag > limit) ? limit : (mag < -limit ? -limit : mag);
     pendingSlope = result.slopeAtSolution;
@@ -380,9 +380,19 @@ bool JilesAthertonCore::newtonStep (double hn) noexcept
     return takeSolution (solve (hn, false), hn);
 }
 
+int JilesAthertonCore::directionTo (double hn) const noexcept
+{
+    return (hn - h >= 0.0) ? 1 : -1;
+}
+
+bool JilesAthertonCore::needsSubSteps (bool solved) const noexcept
+{
+    return ! solved || alwaysSubStep;
+}
+
 double JilesAthertonCore::finishStep (bool solved, double hn) noexcept
 {
-    if (! solved || alwaysSubStep)
+    if (needsSubSteps (solved))
         subStep (hn);
     return mNew;
 }
@@ -407,7 +417,7 @@ double JilesAthertonCore::subStepField (double hn, int i) const noexcept
 
 void JilesAthertonCore::adoptSubSteps (const JilesAthertonCore& sub, double hn) noexcept
 {
-    direction = (hn - h >= 0.0) ? 1 : -1;
+    direction = directionTo (hn);
     hNew = hn;
     mNew = sub.m;
     pendingSlope = sub.cachedSlope;
@@ -422,17 +432,13 @@ double JilesAthertonCore::step (double hn) noexcept
 void JilesAthertonCore::stepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept
 {
     const auto solved = newtonStepPair (first, firstField, second, secondField);
-    const bool firstSubSteps = ! solved.first || first.alwaysSubStep;
-    const bool secondSubSteps = ! solved.second || second.alwaysSubStep;
-    if (firstSubSteps && secondSubSteps)
+    if (first.needsSubSteps (solved.first) && second.needsSubSteps (solved.second))
     {
         subStepPair (first, firstField, second, secondField);
         return;
     }
-    if (firstSubSteps)
-        first.subStep (firstField);
-    if (secondSubSteps)
-        second.subStep (secondField);
+    first.finishStep (solved.first, firstField);
+    second.finishStep (solved.second, secondField);
 }
 
 std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& first, double firstField,

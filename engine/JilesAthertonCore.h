@@ -84,6 +84,9 @@ private:
     // Adopts a solve's result as the step's (solving a doubtful one again); false when the step
     // must be redone in sub-steps.
     bool takeSolution (NewtonResult result, double hn) noexcept;
+    // +1 when the field rises (or stays) from h to hn, -1 when it falls.
+    int directionTo (double hn) const noexcept;
+    bool needsSubSteps (bool solved) const noexcept;
     double finishStep (bool solved, double hn) noexcept;
     static std::pair<bool, bool> newtonStepPair (JilesAthertonCore& first, double firstField,
                                                  JilesAthertonCore& second, double secondField) noexcept;
