@@ -87,8 +87,13 @@ void SegmentedSelector::onSelectorParameterValue (float value)
     const auto position = values.indexOf (plain);
     const auto index = position >= 0 ? position : plain;
 
-    selectedIndex = juce::jlimit (0, juce::jmax (numLabels() - 1, 0), index);
+    selectedIndex = clampedIndex (index);
     repaint();
+}
+
+int SegmentedSelector::clampedIndex (int index) const noexcept
+{
+    return juce::jlimit (0, juce::jmax (numLabels() - 1, 0), index);
 }
 
 void SegmentedSelector::setSelectedIndex (int index)
@@ -96,7 +101,7 @@ void SegmentedSelector::setSelectedIndex (int index)
     if (parameter == nullptr || attachment == nullptr)
         return;
 
-    const auto clamped = index < 0 ? 0 : juce::jmin (index, juce::jmax (numLabels() - 1, 0));
+    const auto clamped = clampedIndex (index);
     if (clamped == selectedIndex)
         return;
 

@@ -42,6 +42,7 @@ private:
     void onSelectorParameterValue (float value);
     void drawSegmentLabel (juce::Graphics&, int index, juce::Rectangle<float> area, juce::Justification) const;
     int numLabels() const noexcept { return labels.size(); }
+    int clampedIndex (int index) const noexcept;
 
     juce::StringArray labels;
     juce::RangedAudioParameter* parameter = nullptr;

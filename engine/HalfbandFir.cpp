@@ -112,8 +112,9 @@ void upsample2x (const float* src, int n, float* dst, HalfbandFir& stage) noexce
         std::copy (line + count, line + count + history, line);
     }
 
+    // The last inputs and their inserted zeros fill the whole buffer.
     int index = stage.index;
-    for (int i = std::max (0, n - 27); i < n; ++i)
+    for (int i = std::max (0, n - (numTaps + 1) / 2); i < n; ++i)
     {
         const int at = advance (index, 2 * i % numTaps);
         stage.buffer[at] = src[i];
