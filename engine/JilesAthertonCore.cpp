@@ -53,52 +53,137 @@ constexpr double exp2Table[64] {
     0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
 };
 
+// Two doubles side by side, one per core of a stereo pair, so that the two solves' chains of
+// dependent operations advance together. Each lane gets exactly the operations a lone double
+// gets, so a pair's results match one core's bit for bit; where the lanes could part at a
+// condition, both sides are computed and each lane selects its own.
+using DoublePair = double __attribute__ ((vector_size (16)));
+using MaskPair = decltype (DoublePair {} < DoublePair {});
+
+template <typename V>
+struct Lanes;
+
+template <>
+struct Lanes<double>
+{
+    using Mask = bool;
+    static constexpr int count = 1;
+    static double splat (double x) noexcept { return x; }
+    static double get (double v, int) noexcept { return v; }
+    static bool isSet (bool m, int) noexcept { return m; }
+    static void set (double& v, int, double x) noexcept { v = x; }
+    static bool any (bool m) noexcept { return m; }
+    static bool empty() noexcept { return false; }
+    static bool full() noexcept { return true; }
+    static bool all (bool m) noexcept { return m; }
+    static double magnitude (double v) noexcept { return std::abs (v); }
+    static double select (bool m, double a, double b) noexcept { return m ? a : b; }
+};
+
+template <>
+struct Lanes<DoublePair>
+{
+    using Mask = MaskPair;
+    static constexpr int count = 2;
+    static DoublePair splat (double x) noexcept { return DoublePair { x, x }; }
+    static double get (DoublePair v, int lane) noexcept { return v[lane]; }
+    static bool isSet (MaskPair m, int lane) noexcept { return m[lane] != 0; }
+    static void set (DoublePair& v, int lane, double x) noexcept { v[lane] = x; }
+    static bool any (MaskPair m) noexcept { return (m[0] | m[1]) != 0; }
+    static MaskPair empty() noexcept { return MaskPair {}; }
+    static MaskPair full() noexcept { return MaskPair { -1, -1 }; }
+    static bool all (MaskPair m) noexcept { return (m[0] & m[1]) != 0; }
+
+    static DoublePair magnitude (DoublePair v) noexcept
+    {
+        const MaskPair allButSign { INT64_MAX, INT64_MAX };
+        return (DoublePair) ((MaskPair) v & allButSign);
+    }
+
+    static DoublePair select (MaskPair m, DoublePair a, DoublePair b) noexcept { return m ? a : b; }
+};
+
+template <typename V>
+using MaskOf = typename Lanes<V>::Mask;
+
+template <typename V>
+V magnitude (V v) noexcept
+{
+    return Lanes<V>::magnitude (v);
+}
+
+template <typename V>
+V select (MaskOf<V> m, V a, V b) noexcept
+{
+    return Lanes<V>::select (m, a, b);
+}
+
+// As std::max: the first argument unless the second is larger.
+template <typename V>
+V larger (V a, V b) noexcept
+{
+    return select<V> (a < b, b, a);
+}
+
+// 2^(k/64) for the k that the rounding shifter left in the low mantissa bits of shifted.
+inline double twoToTheKOver64 (double shifted) noexcept
+{
+    std::int64_t shiftedBits;
+    std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
+    const auto k = (std::int32_t) shiftedBits;
+    std::uint64_t scaleBits;
+    std::memcpy (&scaleBits, &exp2Table[k & 63], sizeof scaleBits);
+    scaleBits += (std::uint64_t) (std::int64_t) (k >> 6) << 52;
+    double scale;
+    std::memcpy (&scale, &scaleBits, sizeof scale);
+    return scale;
+}
+
+inline DoublePair twoToTheKOver64 (DoublePair shifted) noexcept
+{
+    return DoublePair { twoToTheKOver64 (shifted[0]), twoToTheKOver64 (shifted[1]) };
+}
+
 // e^t for -64 <= t <= 0, within about one unit in the last place: t = (k + r) ln2 / 64 with
 // 2^(k/64) from the table and e^r from a short series (|r| <= ln2 / 128). The library's exp
 // is a call that cannot be inlined into the slope evaluations, and it costs more.
-inline double expOfNonPositive (double t) noexcept
+template <typename V>
+V expOfNonPositive (V t) noexcept
 {
     constexpr double sixtyFourOverLn2 = 0x1.71547652b82fep+6;
     constexpr double ln2Over64High = 0x1.62e42fec00000p-7; // trailing zeros: k times it is exact
     constexpr double ln2Over64Low = 0x1.d1cf79abc9e3bp-38;
     constexpr double roundingShifter = 0x1.8p52;
 
-    const double shifted = t * sixtyFourOverLn2 + roundingShifter;
-    std::int64_t shiftedBits;
-    std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
-    const auto k = (std::int32_t) shiftedBits; // round (t 64 / ln2), in the low mantissa bits
-    const double kd = shifted - roundingShifter;
-    const double r = (t - kd * ln2Over64High) - kd * ln2Over64Low;
+    const V shifted = t * sixtyFourOverLn2 + roundingShifter;
+    const V kd = shifted - roundingShifter;
+    const V r = (t - kd * ln2Over64High) - kd * ln2Over64Low;
 
-    const double r2 = r * r;
-    const double poly = (1.0 + r) + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * ((1.0 / 24.0) + r * (1.0 / 120.0)));
-
-    std::uint64_t scaleBits;
-    std::memcpy (&scaleBits, &exp2Table[k & 63], sizeof scaleBits);
-    scaleBits += (std::uint64_t) (std::int64_t) (k >> 6) << 52;
-    double scale;
-    std::memcpy (&scale, &scaleBits, sizeof scale);
-    return scale * poly;
+    const V r2 = r * r;
+    const V poly = (1.0 + r) + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * ((1.0 / 24.0) + r * (1.0 / 120.0)));
+    return twoToTheKOver64 (shifted) * poly;
 }
 
 // A polynomial in y in Estrin's order: a shorter chain of dependent operations than Horner's
 // rule, which matters because every Newton iteration waits for it.
-inline double polynomial9 (const double (&a)[10], double y) noexcept
+template <typename V>
+V polynomial9 (const double (&a)[10], V y) noexcept
 {
-    const double y2 = y * y;
-    const double y4 = y2 * y2;
-    const double y8 = y4 * y4;
-    const double low = (a[0] + a[1] * y) + (a[2] + a[3] * y) * y2;
-    const double high = (a[4] + a[5] * y) + (a[6] + a[7] * y) * y2;
+    const V y2 = y * y;
+    const V y4 = y2 * y2;
+    const V y8 = y4 * y4;
+    const V low = (a[0] + a[1] * y) + (a[2] + a[3] * y) * y2;
+    const V high = (a[4] + a[5] * y) + (a[6] + a[7] * y) * y2;
     return (low + high * y4) + (a[8] + a[9] * y) * y8;
 }
 
-inline double polynomial8 (const double (&a)[9], double y) noexcept
+template <typename V>
+V polynomial8 (const double (&a)[9], V y) noexcept
 {
-    const double y2 = y * y;
-    const double y4 = y2 * y2;
-    const double low = (a[0] + a[1] * y) + (a[2] + a[3] * y) * y2;
-    const double high = (a[4] + a[5] * y) + (a[6] + a[7] * y) * y2;
+    const V y2 = y * y;
+    const V y4 = y2 * y2;
+    const V low = (a[0] + a[1] * y) + (a[2] + a[3] * y) * y2;
+    const V high = (a[4] + a[5] * y) + (a[6] + a[7] * y) * y2;
     return (low + high * y4) + a[8] * (y4 * y4);
 }
 
@@ -109,64 +194,65 @@ constexpr double secondDerivativeSeriesCoefficients[9] {
     15.0 * 14.0 * seriesCoefficients[7], 17.0 * 16.0 * seriesCoefficients[8], 19.0 * 18.0 * seriesCoefficients[9],
 };
 
+template <typename V>
 struct LangevinValues
 {
-    double value;            // L(x) = coth(x) - 1/x
-    double derivative;       // L'(x) = 1/x^2 - 1/sinh^2(x)
-    double secondDerivative; // L''(x) = 2 coth(x) / sinh^2(x) - 2/x^3
+    V value;            // L(x) = coth(x) - 1/x
+    V derivative;       // L'(x) = 1/x^2 - 1/sinh^2(x)
+    V secondDerivative; // L''(x) = 2 coth(x) / sinh^2(x) - 2/x^3
 };
 
 // All three from one exponential: with e = exp(-2|x|), coth|x| = (1 + e) / (1 - e) and
-// 1/sinh^2 x = 4e / (1 - e)^2.
-inline LangevinValues langevinValues (double x) noexcept
+// 1/sinh^2 x = 4e / (1 - e)^2. Near 0, where coth x - 1/x cancels, the series instead, and
+// deep in saturation, where e vanishes, the asymptote. Unless every lane is near 0, every form
+// is computed and each lane selects its own: the range changes from sample to sample, and a
+// mispredicted choice costs more than the forms not taken.
+template <typename V>
+[[gnu::always_inline]] inline LangevinValues<V> langevinValues (V x) noexcept
 {
-    const double ax = std::abs (x);
-    if (ax < seriesLimit)
-    {
-        const double x2 = x * x;
-        return { x * polynomial9 (seriesCoefficients, x2), polynomial9 (derivativeSeriesCoefficients, x2),
-                 x * polynomial8 (secondDerivativeSeriesCoefficients, x2) };
-    }
+    const V ax = magnitude (x);
+    const V x2 = x * x;
+    const LangevinValues<V> series { x * polynomial9 (seriesCoefficients, x2), polynomial9 (derivativeSeriesCoefficients, x2),
+                                     x * polynomial8 (secondDerivativeSeriesCoefficients, x2) };
 
-    const double inverseX = 1.0 / ax;
-    const double inverseX2 = inverseX * inverseX;
-    double value, derivative, secondDerivative;
-    if (ax <= asymptoteLimit)
-    {
-        const double e = expOfNonPositive (-2.0 * ax);
-        const double g = 1.0 / (1.0 - e);
-        const double cschSquared = 4.0 * e * (g * g);
-        const double coth = (1.0 + e) * g;
-        value = coth - inverseX;
-        derivative = inverseX2 - cschSquared;
-        secondDerivative = 2.0 * (coth * cschSquared - inverseX2 * inverseX);
-    }
-    else
-    {
-        value = 1.0 - inverseX;
-        derivative = inverseX2;
-        secondDerivative = -2.0 * inverseX2 * inverseX;
-    }
-    return x < 0.0 ? LangevinValues { -value, derivative, -secondDerivative }
-                   : LangevinValues { value, derivative, secondDerivative };
+    const MaskOf<V> nearZero = ax < seriesLimit;
+    if (Lanes<V>::all (nearZero))
+        return series;
+
+    // 1/x and 1/(1 - e) from one division: the Newton iteration waits for both.
+    const V e = expOfNonPositive (-2.0 * ax);
+    const V oneMinusE = 1.0 - e;
+    const V q = 1.0 / (ax * oneMinusE);
+    const V inverseX = oneMinusE * q;
+    const V inverseX2 = inverseX * inverseX;
+    const V g = ax * q;
+    const V cschSquared = 4.0 * e * (g * g);
+    const V coth = (1.0 + e) * g;
+
+    const MaskOf<V> exponential = ax <= asymptoteLimit;
+    const V value = select<V> (exponential, coth - inverseX, 1.0 - inverseX);
+    const V derivative = select<V> (exponential, inverseX2 - cschSquared, inverseX2);
+    const V secondDerivative = select<V> (exponential, 2.0 * (coth * cschSquared - inverseX2 * inverseX), -2.0 * inverseX2 * inverseX);
+
+    const MaskOf<V> negative = x < 0.0;
+    return { select<V> (nearZero, series.value, select<V> (negative, -value, value)),
+             select<V> (nearZero, series.derivative, derivative),
+             select<V> (nearZero, series.secondDerivative, select<V> (negative, -secondDerivative, secondDerivative)) };
 }
 
 // The core's parameters as the slope uses them, converted once per step.
+template <typename V>
 struct SlopeParameters
 {
-    double ms, alpha, inverseA, k, oneMinusC, reversibleScale, fieldScale;
-
-    explicit SlopeParameters (const JilesAthertonCore& core) noexcept
-        : ms (core.ms),
-          alpha (core.alpha),
-          inverseA (1.0 / (double) core.a),
-          k (core.k),
-          oneMinusC (1.0 - (double) core.c),
-          reversibleScale ((double) core.c * (double) (core.ms / core.a)),
-          fieldScale (alpha * inverseA)
-    {
-    }
+    V ms, alpha, inverseA, k, oneMinusC, reversibleScale, fieldScale;
 };
+
+SlopeParameters<double> slopeParametersOf (const JilesAthertonCore& core) noexcept
+{
+    const double alpha = core.alpha;
+    const double inverseA = 1.0 / (double) core.a;
+    return { core.ms, alpha, inverseA, core.k, 1.0 - (double) core.c, (double) core.c * (double) (core.ms / core.a), alpha * inverseA };
+}
 
 // dM/dH = u / (1 - alpha u) with u = rev + (1 - c) delta / den, as one fraction:
 // u / v = (rev den + (1 - c) delta) / (den - alpha (rev den + (1 - c) delta)). Without an
@@ -174,55 +260,48 @@ struct SlopeParameters
 // With it, d(dM/dH)/dM = (numerator' denominator - numerator denominator') / denominator^2,
 // whose numerator is carried as slopeChange, so that Newton's iteration needs no further
 // evaluations and callers can combine everything over one division.
+template <typename V>
 struct SlopeFraction
 {
-    double numerator;
-    double denominator;
-    double slopeChange;
-    double delta;       // Man - M: where it changes sign the slope has a kink
-    double deltaChange; // d(Man - M)/dM
-    bool irreversible;  // the irreversible part takes part: d (Man - M) > 0
+    V numerator;
+    V denominator;
+    V slopeChange;
+    V delta;                 // Man - M: where it changes sign the slope has a kink
+    V deltaChange;           // d(Man - M)/dM
+    MaskOf<V> irreversible;  // the irreversible part takes part: d (Man - M) > 0
 
-    double value() const noexcept { return numerator / denominator; }
+    V value() const noexcept { return numerator / denominator; }
 };
 
-inline SlopeFraction slopeFraction (const SlopeParameters& p, double mag, double field, double d) noexcept
+template <typename V>
+[[gnu::always_inline]] inline SlopeFraction<V> slopeFraction (const SlopeParameters<V>& p, V mag, V field, V d) noexcept
 {
-    const LangevinValues l = langevinValues ((p.alpha * mag + field) * p.inverseA);
-    const double delta = p.ms * l.value - mag;
-    const double deltaChange = p.ms * l.derivative * p.fieldScale - 1.0;
-    const double reversible = p.reversibleScale * l.derivative;
-    const double reversibleChange = p.reversibleScale * l.secondDerivative * p.fieldScale;
+    const LangevinValues<V> l = langevinValues<V> ((p.alpha * mag + field) * p.inverseA);
+    const V delta = p.ms * l.value - mag;
+    const V deltaChange = p.ms * l.derivative * p.fieldScale - 1.0;
+    const V reversible = p.reversibleScale * l.derivative;
+    const V reversibleChange = p.reversibleScale * l.secondDerivative * p.fieldScale;
 
-    double numerator = reversible;
-    double numeratorChange = reversibleChange;
-    double den = 1.0;
-    double denChange = 0.0;
-    const bool irreversible = d * delta > 0.0;
-    if (irreversible)
-    {
-        den = d * p.k - p.alpha * delta;
-        denChange = -p.alpha * deltaChange;
-        if (std::abs (den) < 1e-8)
-        {
-            den = (den >= 0.0) ? 1e-8 : -1e-8;
-            denChange = 0.0;
-        }
-        numerator = reversible * den + p.oneMinusC * delta;
-        numeratorChange = reversibleChange * den + reversible * denChange + p.oneMinusC * deltaChange;
-    }
+    const V denUnclamped = d * p.k - p.alpha * delta;
+    const MaskOf<V> denTiny = magnitude (denUnclamped) < 1e-8;
+    const V denIrreversible = select<V> (denTiny, select<V> (denUnclamped >= 0.0, Lanes<V>::splat (1e-8), Lanes<V>::splat (-1e-8)), denUnclamped);
+    const V denChangeIrreversible = select<V> (denTiny, Lanes<V>::splat (0.0), -p.alpha * deltaChange);
 
-    double v = den - p.alpha * numerator;
-    double vChange = denChange - p.alpha * numeratorChange;
-    if (std::abs (v) < 1e-12 * std::abs (den))
-    {
-        v = 1e-12 * den;
-        vChange = 1e-12 * denChange;
-    }
+    const MaskOf<V> irreversible = d * delta > 0.0;
+    const V den = select<V> (irreversible, denIrreversible, Lanes<V>::splat (1.0));
+    const V denChange = select<V> (irreversible, denChangeIrreversible, Lanes<V>::splat (0.0));
+    const V numerator = select<V> (irreversible, reversible * den + p.oneMinusC * delta, reversible);
+    const V numeratorChange = select<V> (irreversible, reversibleChange * den + reversible * denChange + p.oneMinusC * deltaChange,
+                                         reversibleChange);
+
+    const V vUnclamped = den - p.alpha * numerator;
+    const MaskOf<V> vTiny = magnitude (vUnclamped) < 1e-12 * magnitude (den);
+    const V v = select<V> (vTiny, 1e-12 * den, vUnclamped);
+    const V vChange = select<V> (vTiny, 1e-12 * denChange, denChange - p.alpha * numeratorChange);
     return { numerator, v, numeratorChange * v - numerator * vChange, delta, deltaChange, irreversible };
 }
 
-inline double slopeAt (const SlopeParameters& p, double mag, double field, double d) noexcept
+double slopeAt (const SlopeParameters<double>& p, double mag, double field, double d) noexcept
 {
     return slopeFraction (p, mag, field, d).value();
 }
@@ -235,10 +314,10 @@ bool isFinite (double v) noexcept
 // Newton's updates shrink quadratically once near the root, u(next) ~ u^3 / u(previous)^2: when
 // that next update, with a margin of a thousand, is below the tolerance, the iteration that
 // would only confirm it is skipped. Its update could not move M by more than the tolerance.
-bool isQuadraticallyDone (double update, double previousUpdate, double tolerated) noexcept
+template <typename V>
+MaskOf<V> isQuadraticallyDone (V update, V previousUpdate, V tolerated) noexcept
 {
-    return update < 1e-2 * previousUpdate
-        && update * update * update < 1e-3 * tolerated * previousUpdate * previousUpdate;
+    return (update < 1e-2 * previousUpdate) & (update * update * update < 1e-3 * tolerated * previousUpdate * previousUpdate);
 }
 } // namespace
 
@@ -254,110 +333,143 @@ double langevinDerivative (double x) noexcept
 
 double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
 {
-    return slopeAt (SlopeParameters (*this), mag, field, (double) d);
+    return slopeAt (slopeParametersOf (*this), mag, field, (double) d);
 }
 
-// Newton's iteration for one implicit step, one iteration at a time, so that two cores can be
-// iterated side by side. The derivative of the slope comes with the slope itself, so an
+// Newton's iteration for the implicit step of one core, or of two side by side (a lane each),
+// one iteration at a time. The derivative of the slope comes with the slope itself, so an
 // iteration costs one evaluation. Where the slope has a kink within reach of an iterate, or the
 // iteration runs long, whether the step counts as solved can hinge on how the derivative is
 // taken; such a step is marked doubtful and solved again with the central difference the model
 // is defined with, so that it is judged the same way.
-struct JilesAthertonCore::NewtonLane
+template <typename V>
+struct JilesAthertonCore::NewtonLanes
 {
-    NewtonLane (const JilesAthertonCore& core, double field, bool useCentralDifference) noexcept
-        : p (core),
-          m (core.m),
-          hn (field),
-          deltaH (field - core.h),
-          d ((double) core.directionTo (field)),
-          f0 ((core.cachedDirection == (int) d) ? core.cachedSlope : slopeAt (p, core.m, core.h, d)),
-          kinkWeight (0.5 * p.oneMinusC / p.k),
-          tolerance (core.tolerance),
-          maxIterations (core.maxIterations),
-          centralDifference (useCentralDifference),
-          mag (2.0 * core.m - core.mPrev)
+    using Mask = MaskOf<V>;
+    static constexpr int count = Lanes<V>::count;
+
+    // What one core brings to its lane.
+    struct Start : SlopeParameters<double>
+    {
+        double m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, mag;
+
+        Start (const JilesAthertonCore& core, double field) noexcept
+            : SlopeParameters<double> (slopeParametersOf (core)),
+              m (core.m),
+              hn (field),
+              deltaH (field - core.h),
+              d (core.directionTo (field)),
+              f0 ((core.cachedDirection == (int) d) ? core.cachedSlope : slopeAt (*this, core.m, core.h, d)),
+              kinkWeight (0.5 * oneMinusC / k),
+              tolerance (core.tolerance),
+              maxIterations (core.maxIterations),
+              mag (2.0 * core.m - core.mPrev)
+        {
+        }
+    };
+
+    static V lanesOf (const Start (&starts)[count], double Start::*member) noexcept
+    {
+        V v {};
+        for (int lane = 0; lane < count; ++lane)
+            Lanes<V>::set (v, lane, starts[lane].*member);
+        return v;
+    }
+
+    NewtonLanes (const Start (&starts)[count], bool useCentralDifference) noexcept
+        : p { lanesOf (starts, &Start::ms),        lanesOf (starts, &Start::alpha),     lanesOf (starts, &Start::inverseA),
+              lanesOf (starts, &Start::k),         lanesOf (starts, &Start::oneMinusC), lanesOf (starts, &Start::reversibleScale),
+              lanesOf (starts, &Start::fieldScale) },
+          m (lanesOf (starts, &Start::m)),
+          hn (lanesOf (starts, &Start::hn)),
+          deltaH (lanesOf (starts, &Start::deltaH)),
+          d (lanesOf (starts, &Start::d)),
+          f0 (lanesOf (starts, &Start::f0)),
+          kinkWeight (lanesOf (starts, &Start::kinkWeight)),
+          tolerance (lanesOf (starts, &Start::tolerance)),
+          maxIterations (lanesOf (starts, &Start::maxIterations)),
+          mag (lanesOf (starts, &Start::mag)),
+          centralDifference (useCentralDifference)
     {
     }
 
-    bool running() const noexcept { return ! finished && iteration < maxIterations; }
+    bool running() const noexcept { return Lanes<V>::any (runningLanes()); }
 
-    inline void iterate() noexcept
+    void iterate() noexcept
     {
-        const int i = iteration++;
-        const double delta = std::max (1.0, std::abs (mag) * 1e-8);
-        SlopeFraction here = slopeFraction (p, mag, hn, d);
-        bool straightSided = true;
+        const Mask active = runningLanes();
+        const V i = Lanes<V>::splat ((double) iteration++);
+        const V delta = larger (Lanes<V>::splat (1.0), magnitude (mag) * 1e-8);
+        SlopeFraction<V> here = slopeFraction (p, mag, hn, d);
+        Mask straightSided = Lanes<V>::full();
         if (centralDifference)
         {
-            const SlopeFraction above = slopeFraction (p, mag + delta, hn, d);
-            const SlopeFraction below = slopeFraction (p, mag - delta, hn, d);
+            const SlopeFraction<V> above = slopeFraction (p, mag + delta, hn, d);
+            const SlopeFraction<V> below = slopeFraction (p, mag - delta, hn, d);
             here.slopeChange = (above.value() - below.value()) * (0.5 / delta) * (here.denominator * here.denominator);
             straightSided = above.irreversible == below.irreversible;
         }
-        else if (std::abs (here.delta) <= kinkReach * std::abs (here.deltaChange) * delta)
+        else
         {
             // The one-sided derivatives differ by about (1 - c) |dDelta/dM| / k; it matters
             // only as far as the field change weighs it.
-            result.doubtful = result.doubtful || kinkWeight * std::abs (deltaH * here.deltaChange) > kinkJacobianShift;
+            const Mask nearKink = magnitude (here.delta) <= kinkReach * magnitude (here.deltaChange) * delta;
+            doubtful = doubtful | (active & nearKink & (kinkWeight * magnitude (deltaH * here.deltaChange) > kinkJacobianShift));
         }
 
         // The residual times the slope's denominator, and the Jacobian times its square, so
         // that the update takes a single division.
-        const double v = here.denominator;
-        const double residualScaled = (mag - m) * v - 0.5 * (here.numerator + f0 * v) * deltaH;
-        const double vSquared = v * v;
-        double jacobianScaled = vSquared - 0.5 * deltaH * here.slopeChange;
-        if (std::abs (jacobianScaled) < 1e-15 * vSquared)
-            jacobianScaled = 1e-15 * vSquared;
+        const V v = here.denominator;
+        const V residualScaled = (mag - m) * v - 0.5 * (here.numerator + f0 * v) * deltaH;
+        const V vSquared = v * v;
+        const V jacobianUnclamped = vSquared - 0.5 * deltaH * here.slopeChange;
+        const V jacobianScaled = select<V> (magnitude (jacobianUnclamped) < 1e-15 * vSquared, 1e-15 * vSquared, jacobianUnclamped);
 
-        const double update = -residualScaled * v / jacobianScaled;
-        mag += update;
+        const V update = -residualScaled * v / jacobianScaled;
+        mag = select<V> (active, mag + update, mag);
 
         // Relative to the larger of the new and the old M: the residual carries the old one's
         // rounding, so a step that falls towards 0 cannot get closer than that, and an update at
         // that floor would otherwise count as a failed solve.
-        const double tolerated = std::max ({ std::abs (mag), std::abs (m), 1.0 }) * tolerance;
-        const double size = std::abs (update);
-        finished = size < tolerated
-                || (i > 0 && i + 1 < maxIterations && straightSided && here.irreversible == previousIrreversible
-                    && size < delta && isQuadraticallyDone (size, previousUpdate, tolerated));
-        if (finished)
-        {
-            // So small a last update leaves the slope's first-order change exact to rounding.
-            result.slopeAtSolution = (here.numerator * v + update * here.slopeChange) / vSquared;
-            result.doubtful = result.doubtful || i >= trustedIterations;
-        }
+        const V tolerated = larger (larger (magnitude (mag), magnitude (m)), Lanes<V>::splat (1.0)) * tolerance;
+        const V size = magnitude (update);
+        const Mask settled = (i > 0.0) & (i + 1.0 < maxIterations) & straightSided & (here.irreversible == previousIrreversible)
+                           & (size < delta) & isQuadraticallyDone (size, previousUpdate, tolerated);
+        const Mask done = active & ((size < tolerated) | settled);
+
+        // So small a last update leaves the slope's first-order change exact to rounding.
+        slopeAtSolution = select<V> (done, (here.numerator * v + update * here.slopeChange) / vSquared, slopeAtSolution);
+        doubtful = doubtful | (done & (i >= (double) trustedIterations));
+        finished = finished | done;
         previousUpdate = size;
         previousIrreversible = here.irreversible;
     }
 
-    NewtonResult outcome() noexcept
+    NewtonResult outcome (int lane) const noexcept
     {
-        result.magnetisation = mag;
-        result.converged = finished;
-        result.doubtful = result.doubtful || ! finished;
-        return result;
+        const bool converged = Lanes<V>::isSet (finished, lane);
+        return { Lanes<V>::get (mag, lane), Lanes<V>::get (slopeAtSolution, lane), converged,
+                 Lanes<V>::isSet (doubtful, lane) || ! converged };
     }
 
-    const SlopeParameters p;
-    const double m, hn, deltaH, d, f0, kinkWeight, tolerance;
-    const int maxIterations;
+private:
+    Mask runningLanes() const noexcept { return (finished == Lanes<V>::empty()) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
+
+    const SlopeParameters<V> p;
+    const V m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations;
+    V mag;
     const bool centralDifference;
-    double mag;
-    double previousUpdate = 0.0;
-    bool previousIrreversible = false;
-    bool finished = false;
     int iteration = 0;
-    NewtonResult result;
+    V previousUpdate {}, slopeAtSolution {};
+    Mask previousIrreversible = Lanes<V>::empty(), finished = Lanes<V>::empty(), doubtful = Lanes<V>::empty();
 };
 
 JilesAthertonCore::NewtonResult JilesAthertonCore::solve (double hn, bool centralDifference) const noexcept
 {
-    NewtonLane lane (*this, hn, centralDifference);
+    NewtonLanes<double> lane ({ { *this, hn } }, centralDifference);
     while (lane.running())
         lane.iterate();
-    return lane.outcome();
+    return lane.outcome (0);
 }
 
 bool JilesAthertonCore::takeSolution (NewtonResult result, double hn) noexcept
@@ -444,16 +556,10 @@ void JilesAthertonCore::stepPair (JilesAthertonCore& first, double firstField, J
 std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& first, double firstField,
                                                          JilesAthertonCore& second, double secondField) noexcept
 {
-    NewtonLane a (first, firstField, false);
-    NewtonLane b (second, secondField, false);
-    while (a.running() || b.running())
-    {
-        if (a.running())
-            a.iterate();
-        if (b.running())
-            b.iterate();
-    }
-    return { first.takeSolution (a.outcome(), firstField), second.takeSolution (b.outcome(), secondField) };
+    NewtonLanes<DoublePair> lanes ({ { first, firstField }, { second, secondField } }, false);
+    while (lanes.running())
+        lanes.iterate();
+    return { first.takeSolution (lanes.outcome (0), firstField), second.takeSolution (lanes.outcome (1), secondField) };
 }
 
 void JilesAthertonCore::subStepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept

@@ -78,7 +78,8 @@ private:
     static constexpr double kinkJacobianShift = 1e-9;
     static constexpr int trustedIterations = 4;
 
-    struct NewtonLane;
+    template <typename V>
+    struct NewtonLanes;
 
     NewtonResult solve (double hn, bool centralDifference) const noexcept;
     // Adopts a solve's result as the step's (solving a doubtful one again); false when the step
