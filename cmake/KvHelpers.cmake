@@ -45,3 +45,17 @@ function(kv_link_plugin_code target)
     kv_treat_juce_as_system(${target})
     kv_warnings(${target})
 endfunction()
+
+# For a test program of several sources that all include JUCE and GoogleTest: JUCE's headers are
+# parsed once for the program instead of once per source, which takes about a third off a cold
+# build's test compiles.
+function(kv_precompile_test_headers target)
+    target_precompile_headers(${target} PRIVATE
+        <juce_audio_processors/juce_audio_processors.h>
+        <juce_gui_basics/juce_gui_basics.h>
+        <gtest/gtest.h>)
+    # Without a timestamp in it, a header that ccache restores is still accepted by clang.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+endfunction()
