@@ -337,7 +337,7 @@ double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
 }
 
 // Newton's iteration for the implicit step of one core, or of two side by side (a lane each),
-// one iteration at a time. The derivative of the slope comes with the slope itself, so an
+// every lane iterating until it has finished. The derivative of the slope comes with the slope itself, so an
 // iteration costs one evaluation. Where the slope has a kink within reach of an iterate, or the
 // iteration runs long, whether the step counts as solved can hinge on how the derivative is
 // taken; such a step is marked doubtful and solved again with the central difference the model
@@ -393,8 +393,20 @@ struct JilesAthertonCore::NewtonLanes
     {
     }
 
-    bool running() const noexcept { return Lanes<V>::any (runningLanes()); }
+    void run() noexcept
+    {
+        while (Lanes<V>::any (runningLanes()))
+            iterate();
+    }
 
+    NewtonResult outcome (int lane) const noexcept
+    {
+        const bool converged = Lanes<V>::isSet (finished, lane);
+        return { Lanes<V>::get (mag, lane), Lanes<V>::get (slopeAtSolution, lane), converged,
+                 Lanes<V>::isSet (doubtful, lane) || ! converged };
+    }
+
+private:
     void iterate() noexcept
     {
         const Mask active = runningLanes();
@@ -445,14 +457,6 @@ struct JilesAthertonCore::NewtonLanes
         previousIrreversible = here.irreversible;
     }
 
-    NewtonResult outcome (int lane) const noexcept
-    {
-        const bool converged = Lanes<V>::isSet (finished, lane);
-        return { Lanes<V>::get (mag, lane), Lanes<V>::get (slopeAtSolution, lane), converged,
-                 Lanes<V>::isSet (doubtful, lane) || ! converged };
-    }
-
-private:
     Mask runningLanes() const noexcept { return (finished == Lanes<V>::empty()) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
 
     const SlopeParameters<V> p;
@@ -467,8 +471,7 @@ private:
 JilesAthertonCore::NewtonResult JilesAthertonCore::solve (double hn, bool centralDifference) const noexcept
 {
     NewtonLanes<double> lane ({ { *this, hn } }, centralDifference);
-    while (lane.running())
-        lane.iterate();
+    lane.run();
     return lane.outcome (0);
 }
 
@@ -557,8 +560,7 @@ std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& firs
                                                          JilesAthertonCore& second, double secondField) noexcept
 {
     NewtonLanes<DoublePair> lanes ({ { first, firstField }, { second, secondField } }, false);
-    while (lanes.running())
-        lanes.iterate();
+    lanes.run();
     return { first.takeSolution (lanes.outcome (0), firstField), second.takeSolution (lanes.outcome (1), secondField) };
 }
 
