@@ -348,12 +348,14 @@ struct JilesAthertonCore::NewtonLanes
     using Mask = MaskOf<V>;
     static constexpr int count = Lanes<V>::count;
 
-    // What one core brings to its lane.
+    // What one core brings to its lane. The model's iteration starts from M extrapolated from
+    // the last two samples; the solve with the slope's own derivative starts from an explicit
+    // Euler step instead, which lands nearer the root and saves one iteration in four or five.
     struct Start : SlopeParameters<double>
     {
-        double m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, mag;
+        double m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated, mag;
 
-        Start (const JilesAthertonCore& core, double field) noexcept
+        Start (const JilesAthertonCore& core, double field, bool centralDifference) noexcept
             : SlopeParameters<double> (slopeParametersOf (core)),
               m (core.m),
               hn (field),
@@ -363,7 +365,8 @@ struct JilesAthertonCore::NewtonLanes
               kinkWeight (0.5 * oneMinusC / k),
               tolerance (core.tolerance),
               maxIterations (core.maxIterations),
-              mag (2.0 * core.m - core.mPrev)
+              extrapolated (2.0 * core.m - core.mPrev),
+              mag (centralDifference ? extrapolated : core.m + f0 * deltaH)
         {
         }
     };
@@ -388,6 +391,7 @@ struct JilesAthertonCore::NewtonLanes
           kinkWeight (lanesOf (starts, &Start::kinkWeight)),
           tolerance (lanesOf (starts, &Start::tolerance)),
           maxIterations (lanesOf (starts, &Start::maxIterations)),
+          extrapolated (lanesOf (starts, &Start::extrapolated)),
           mag (lanesOf (starts, &Start::mag)),
           centralDifference (useCentralDifference)
     {
@@ -402,8 +406,12 @@ struct JilesAthertonCore::NewtonLanes
     NewtonResult outcome (int lane) const noexcept
     {
         const bool converged = Lanes<V>::isSet (finished, lane);
-        return { Lanes<V>::get (mag, lane), Lanes<V>::get (slopeAtSolution, lane), converged,
-                 Lanes<V>::isSet (doubtful, lane) || ! converged };
+        const double solution = Lanes<V>::get (mag, lane);
+        // From an extrapolation farther from the root than a step may move M, the model's own
+        // iteration can miss this root or settle on another, far away: judged from there again.
+        const bool farFromExtrapolation = std::abs (solution - Lanes<V>::get (extrapolated, lane)) > maxStepChange * Lanes<V>::get (p.ms, lane);
+        return { solution, Lanes<V>::get (slopeAtSolution, lane), converged,
+                 Lanes<V>::isSet (doubtful, lane) || ! converged || farFromExtrapolation };
     }
 
 private:
@@ -460,7 +468,7 @@ private:
     Mask runningLanes() const noexcept { return (finished == Lanes<V>::empty()) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
 
     const SlopeParameters<V> p;
-    const V m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations;
+    const V m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated;
     V mag;
     const bool centralDifference;
     int iteration = 0;
@@ -470,7 +478,7 @@ private:
 
 JilesAthertonCore::NewtonResult JilesAthertonCore::solve (double hn, bool centralDifference) const noexcept
 {
-    NewtonLanes<double> lane ({ { *this, hn } }, centralDifference);
+    NewtonLanes<double> lane ({ { *this, hn, centralDifference } }, centralDifference);
     lane.run();
     return lane.outcome (0);
 }
@@ -559,7 +567,7 @@ void JilesAthertonCore::stepPair (JilesAthertonCore& first, double firstField, J
 std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& first, double firstField,
                                                          JilesAthertonCore& second, double secondField) noexcept
 {
-    NewtonLanes<DoublePair> lanes ({ { first, firstField }, { second, secondField } }, false);
+    NewtonLanes<DoublePair> lanes ({ { first, firstField, false }, { second, secondField, false } }, false);
     lanes.run();
     return { first.takeSolution (lanes.outcome (0), firstField), second.takeSolution (lanes.outcome (1), secondField) };
 }
