@@ -76,6 +76,8 @@ struct Lanes<double>
     static bool empty() noexcept { return false; }
     static bool full() noexcept { return true; }
     static bool all (bool m) noexcept { return m; }
+    static bool unset (bool m) noexcept { return ! m; }
+    static bool same (bool a, bool b) noexcept { return a == b; }
     static double magnitude (double v) noexcept { return std::abs (v); }
     static double select (bool m, double a, double b) noexcept { return m ? a : b; }
 };
@@ -93,6 +95,9 @@ struct Lanes<DoublePair>
     static MaskPair empty() noexcept { return MaskPair {}; }
     static MaskPair full() noexcept { return MaskPair { -1, -1 }; }
     static bool all (MaskPair m) noexcept { return (m[0] & m[1]) != 0; }
+    // Masks hold all ones or all zeros per lane; SSE2 has no 64-bit equality compare.
+    static MaskPair unset (MaskPair m) noexcept { return ~m; }
+    static MaskPair same (MaskPair a, MaskPair b) noexcept { return ~(a ^ b); }
 
     static DoublePair magnitude (DoublePair v) noexcept
     {
@@ -427,7 +432,7 @@ private:
             const SlopeFraction<V> above = slopeFraction (p, mag + delta, hn, d);
             const SlopeFraction<V> below = slopeFraction (p, mag - delta, hn, d);
             here.slopeChange = (above.value() - below.value()) * (0.5 / delta) * (here.denominator * here.denominator);
-            straightSided = above.irreversible == below.irreversible;
+            straightSided = Lanes<V>::same (above.irreversible, below.irreversible);
         }
         else
         {
@@ -453,7 +458,7 @@ private:
         // that floor would otherwise count as a failed solve.
         const V tolerated = larger (larger (magnitude (mag), magnitude (m)), Lanes<V>::splat (1.0)) * tolerance;
         const V size = magnitude (update);
-        const Mask settled = (i > 0.0) & (i + 1.0 < maxIterations) & straightSided & (here.irreversible == previousIrreversible)
+        const Mask settled = (i > 0.0) & (i + 1.0 < maxIterations) & straightSided & Lanes<V>::same (here.irreversible, previousIrreversible)
                            & (size < delta) & isQuadraticallyDone (size, previousUpdate, tolerated);
         const Mask done = active & ((size < tolerated) | settled);
 
@@ -465,7 +470,7 @@ private:
         previousIrreversible = here.irreversible;
     }
 
-    Mask runningLanes() const noexcept { return (finished == Lanes<V>::empty()) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
+    Mask runningLanes() const noexcept { return Lanes<V>::unset (finished) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
 
     const SlopeParameters<V> p;
     const V m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated;
