@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <utility>
 
 namespace
@@ -89,12 +90,14 @@ struct Lanes<DoublePair>
     static constexpr int count = 2;
     static DoublePair splat (double x) noexcept { return DoublePair { x, x }; }
     static double get (DoublePair v, int lane) noexcept { return v[lane]; }
-    static bool isSet (MaskPair m, int lane) noexcept { return m[lane] != 0; }
+    // One bit per lane, from the lanes' sign bits: a mask's lanes are all ones or all zeros.
+    static int bits (MaskPair m) noexcept { return _mm_movemask_pd ((__m128d) m); }
+    static bool isSet (MaskPair m, int lane) noexcept { return ((bits (m) >> lane) & 1) != 0; }
     static void set (DoublePair& v, int lane, double x) noexcept { v[lane] = x; }
-    static bool any (MaskPair m) noexcept { return (m[0] | m[1]) != 0; }
+    static bool any (MaskPair m) noexcept { return bits (m) != 0; }
     static MaskPair empty() noexcept { return MaskPair {}; }
     static MaskPair full() noexcept { return MaskPair { -1, -1 }; }
-    static bool all (MaskPair m) noexcept { return (m[0] & m[1]) != 0; }
+    static bool all (MaskPair m) noexcept { return bits (m) == 3; }
     // Masks hold all ones or all zeros per lane; SSE2 has no 64-bit equality compare.
     static MaskPair unset (MaskPair m) noexcept { return ~m; }
     static MaskPair same (MaskPair a, MaskPair b) noexcept { return ~(a ^ b); }
