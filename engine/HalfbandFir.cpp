@@ -1,6 +1,7 @@
 #include "engine/HalfbandFir.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -27,10 +28,21 @@ int advance (int index, int steps) noexcept
     return (index + steps) % numTaps;
 }
 
-// The block paths below see the stage's input as one straight line: the history the circular
-// buffer holds, then the block, so no tap needs wrapping. They add the taps in the same order as
+// The block paths below see the stage's input without wrapping: the history the circular buffer
+// holds, then the block. They add the taps in the same order as
 // process, so each output is the same float.
 constexpr int chunk = 64;
+
+// Four outputs side by side; each lane adds its taps in the same order as process.
+using Float4 = float __attribute__ ((vector_size (16)));
+
+Float4 load4 (const float* from) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, from, sizeof v);
+    return v;
+}
+
 
 // What the stage's buffer would hold after these inputs went through process one by one.
 void writeBack (HalfbandFir& stage, const float* inputs, int n) noexcept
@@ -124,27 +136,40 @@ void upsample2x (const float* src, int n, float* dst, HalfbandFir& stage) noexce
 }
 
 // Outputs at odd positions are dropped, so they are never computed; their inputs still enter
-// the history.
+// the history. The input is held as two lines, its even and its odd positions: a tap then falls
+// on consecutive entries for consecutive outputs, and four outputs are computed at once.
 void downsample2x (const float* src, int n, float* dst, HalfbandFir& stage) noexcept
 {
-    constexpr int history = numTaps - 1;
-    float line[history + chunk];
+    constexpr int history = numTaps - 1; // even, so the chunk's inputs keep their positions' parity
+    constexpr int lineLength = (history + chunk) / 2;
+    float lines[2][lineLength] {}; // a last group of fewer than four outputs reads past the inputs
+    auto put = [&lines] (int position, float x) { lines[position % 2][position / 2] = x; };
     for (int k = 0; k < history; ++k)
-        line[k] = stage.buffer[wrap (stage.index - (history - k))];
+        put (k, stage.buffer[wrap (stage.index - (history - k))]);
 
+    // Output o of a chunk sits at input position history + 2o: its centre tap on the even line,
+    // its pair at distance 2p + 1 on odd entries o + 13 + p and o + 12 - p.
+    constexpr int first = centreDelay / 2;
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min (chunk, n - start);
-        std::copy (src + start, src + start + count, line + history);
-        for (int i = start & 1; i < count; i += 2)
+        for (int k = 0; k < count; ++k)
+            put (history + k, src[start + k]);
+
+        const float* even = lines[0];
+        const float* odd = lines[1];
+        float* out = dst + start / 2;
+        const int outputs = (count + 1) / 2;
+        for (int o = 0; o < outputs; o += 4)
         {
-            const float* now = line + history + i;
-            float y = centreTap * now[-centreDelay];
+            Float4 y = centreTap * load4 (even + first + o);
             for (int p = 0; p < numPairs; ++p)
-                y += pairTaps[p] * (now[-(centreDelay - 1) + 2 * p] + now[-(centreDelay + 1) - 2 * p]);
-            dst[(start + i) / 2] = y;
+                y += pairTaps[p] * (load4 (odd + first + o + p) + load4 (odd + first - 1 + o - p));
+            std::memcpy (out + o, &y, sizeof (float) * (size_t) std::min (4, outputs - o));
         }
-        std::copy (line + count, line + count + history, line);
+
+        for (auto& line : lines)
+            std::copy (line + count / 2, line + count / 2 + history / 2, line);
     }
 
     writeBack (stage, src, n);
