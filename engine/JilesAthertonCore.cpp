@@ -1,6 +1,7 @@
 #include "engine/JilesAthertonCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -555,12 +556,55 @@ void JilesAthertonCore::adoptSubSteps (const JilesAthertonCore& sub, double hn) 
     pendingSlopeKnown = true;
 }
 
+namespace
+{
+const bool avxAvailable = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+
+std::atomic<bool> avxAllowed { true };
+
+// Compiles the whole of f, every call it makes inlined, a second time for processors with AVX:
+// its three-operand instructions spare the register copies that SSE2's two-operand ones need.
+// Neither the operations nor their order change, so neither do the results.
+template <typename F>
+[[gnu::target ("avx"), gnu::flatten]] auto withAvx (const F& f) noexcept
+{
+    return f();
+}
+
+template <typename F>
+auto withFastestInstructions (const F& f) noexcept
+{
+    return (avxAvailable && avxAllowed.load (std::memory_order_relaxed)) ? withAvx (f) : f();
+}
+} // namespace
+
+bool JilesAthertonCore::allowAvx (bool allowed) noexcept
+{
+    avxAllowed.store (allowed, std::memory_order_relaxed);
+    return allowed && avxAvailable;
+}
+
 double JilesAthertonCore::step (double hn) noexcept
+{
+    return withFastestInstructions ([this, hn] { return stepWithSubSteps (hn); });
+}
+
+double JilesAthertonCore::stepWithSubSteps (double hn) noexcept
 {
     return finishStep (newtonStep (hn), hn);
 }
 
 void JilesAthertonCore::stepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept
+{
+    withFastestInstructions ([&] { stepPairWithSubSteps (first, firstField, second, secondField); });
+}
+
+void JilesAthertonCore::stepPairWithSubSteps (JilesAthertonCore& first, double firstField, JilesAthertonCore& second,
+                                              double secondField) noexcept
 {
     const auto solved = newtonStepPair (first, firstField, second, secondField);
     if (first.needsSubSteps (solved.first) && second.needsSubSteps (solved.second))

@@ -54,6 +54,9 @@ struct JilesAthertonCore
     // Steps two cores at once, each to the very result step gives it: the two solves' chains
     // of dependent operations overlap where one solve would leave the processor waiting.
     static void stepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept;
+    // Steps run as AVX instructions where the processor has them (the same operations, so the
+    // same results); tests turn that off to compare. True when steps now run as AVX.
+    static bool allowAvx (bool allowed) noexcept;
     void commit() noexcept;
     void clearHistory() noexcept;
 
@@ -89,6 +92,8 @@ private:
     int directionTo (double hn) const noexcept;
     bool needsSubSteps (bool solved) const noexcept;
     double finishStep (bool solved, double hn) noexcept;
+    static void stepPairWithSubSteps (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept;
+    double stepWithSubSteps (double hn) noexcept;
     static std::pair<bool, bool> newtonStepPair (JilesAthertonCore& first, double firstField,
                                                  JilesAthertonCore& second, double secondField) noexcept;
 

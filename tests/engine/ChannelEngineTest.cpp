@@ -338,6 +338,37 @@ TEST (ChannelEngine, APairPlaysEachEngineExactlyAsItPlaysAlone)
     }
 }
 
+TEST (ChannelEngine, StepsGiveTheSameSamplesWithAndWithoutAvx)
+{
+    struct AvxAllowedAgain
+    {
+        ~AvxAllowedAgain() { JilesAthertonCore::allowAvx (true); }
+    } allowedAgain;
+    if (! JilesAthertonCore::allowAvx (true))
+        GTEST_SKIP() << "this processor has no AVX";
+
+    EngineSettings loud4x, loudOff;
+    loud4x.inputGain = loudOff.inputGain = 10.0f; // sub-steps and re-solves, as well as plain steps
+    loudOff.oversamplingOff = 1;
+    const auto treble = makeSine (15000.0, 1.0, 48000.0, 3000);
+    const auto played = [&] (const EngineSettings& settings)
+    {
+        auto first = makeEngine (settings), second = makeEngine (settings), alone = makeEngine (settings);
+        auto x = testSignal (3000), y = treble, z = treble;
+        ChannelEngine::processPair (*first, *second, x.data(), y.data(), x.data(), y.data(), 3000);
+        alone->process (z.data(), z.data(), 3000);
+        return std::vector<std::vector<float>> { x, y, z };
+    };
+
+    for (const auto& settings : { loud4x, loudOff })
+    {
+        const auto withAvx = played (settings);
+        JilesAthertonCore::allowAvx (false);
+        EXPECT_EQ (played (settings), withAvx) << settings.oversamplingOff;
+        JilesAthertonCore::allowAvx (true);
+    }
+}
+
 TEST (ScopeRing, FillsTo2047PairsAtOnePerThirtyTwoSamples)
 {
     for (int off : { 0, 1 })
