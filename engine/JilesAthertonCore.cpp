@@ -346,11 +346,11 @@ double JilesAthertonCore::slope (double mag, double field, int d) const noexcept
 }
 
 // Newton's iteration for the implicit step of one core, or of two side by side (a lane each),
-// every lane iterating until it has finished. The derivative of the slope comes with the slope itself, so an
-// iteration costs one evaluation. Where the slope has a kink within reach of an iterate, or the
-// iteration runs long, whether the step counts as solved can hinge on how the derivative is
-// taken; such a step is marked doubtful and solved again with the central difference the model
-// is defined with, so that it is judged the same way.
+// every lane iterating until it has finished. The derivative of the slope comes with the slope
+// itself, so an iteration costs one evaluation. Where the slope has a kink within reach of an
+// iterate, or the iteration runs long, whether the step counts as solved can hinge on how the
+// derivative is taken; such a step is marked doubtful and solved again with the central
+// difference the model is defined with, so that it is judged the same way.
 template <typename V>
 struct JilesAthertonCore::NewtonLanes
 {
@@ -418,7 +418,8 @@ struct JilesAthertonCore::NewtonLanes
         const double solution = Lanes<V>::get (mag, lane);
         // From an extrapolation farther from the root than a step may move M, the model's own
         // iteration can miss this root or settle on another, far away: judged from there again.
-        const bool farFromExtrapolation = std::abs (solution - Lanes<V>::get (extrapolated, lane)) > maxStepChange * Lanes<V>::get (p.ms, lane);
+        const double distance = std::abs (solution - Lanes<V>::get (extrapolated, lane));
+        const bool farFromExtrapolation = distance > maxStepChange * Lanes<V>::get (p.ms, lane);
         return { solution, Lanes<V>::get (slopeAtSolution, lane), converged,
                  Lanes<V>::isSet (doubtful, lane) || ! converged || farFromExtrapolation };
     }
