@@ -420,8 +420,9 @@ struct JilesAthertonCore::NewtonLanes
         // iteration can miss this root or settle on another, far away: judged from there again.
         const double distance = std::abs (solution - Lanes<V>::get (extrapolated, lane));
         const bool farFromExtrapolation = distance > maxStepChange * Lanes<V>::get (p.ms, lane);
+        // A central-difference solve is the model's own: its verdict stands.
         return { solution, Lanes<V>::get (slopeAtSolution, lane), converged,
-                 Lanes<V>::isSet (doubtful, lane) || ! converged || farFromExtrapolation };
+                 ! centralDifference && (Lanes<V>::isSet (doubtful, lane) || ! converged || farFromExtrapolation) };
     }
 
 private:
@@ -620,9 +621,19 @@ void JilesAthertonCore::stepPairWithSubSteps (JilesAthertonCore& first, double f
 std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& first, double firstField,
                                                          JilesAthertonCore& second, double secondField) noexcept
 {
-    NewtonLanes<DoublePair> lanes ({ { first, firstField, false }, { second, secondField, false } }, false);
-    lanes.run();
-    return { first.takeSolution (lanes.outcome (0), firstField), second.takeSolution (lanes.outcome (1), secondField) };
+    const auto solvePair = [&] (bool centralDifference)
+    {
+        NewtonLanes<DoublePair> lanes ({ { first, firstField, centralDifference }, { second, secondField, centralDifference } },
+                                       centralDifference);
+        lanes.run();
+        return std::pair<NewtonResult, NewtonResult> { lanes.outcome (0), lanes.outcome (1) };
+    };
+
+    auto results = solvePair (false);
+    // Both doubtful (as when both channels play the same): solved again side by side.
+    if (results.first.doubtful && results.second.doubtful)
+        results = solvePair (true);
+    return { first.takeSolution (results.first, firstField), second.takeSolution (results.second, secondField) };
 }
 
 void JilesAthertonCore::subStepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept

@@ -286,10 +286,11 @@ TEST (ChannelEngine, TwoEnginesFedTheSameSamplesAgreeExactly)
 
 TEST (ChannelEngine, APairPlaysEachEngineExactlyAsItPlaysAlone)
 {
-    EngineSettings loud4x, loudOff, halfBlocks;
+    EngineSettings loud4x, loudOff, halfBlocks, lessLoud4x;
     loud4x.inputGain = loudOff.inputGain = 10.0f; // loud treble: the cores redo steps in sub-steps
     loudOff.oversamplingOff = 1;
     halfBlocks.blockSize = 256;
+    lessLoud4x.inputGain = 7.0f;
 
     struct Case
     {
@@ -303,6 +304,7 @@ TEST (ChannelEngine, APairPlaysEachEngineExactlyAsItPlaysAlone)
         { "Off, only the second sub-stepping", { 0, 1 }, loudOff },
         { "4x, both sub-stepping", loud4x, loud4x, false, true },
         { "Off, both sub-stepping", loudOff, loudOff, false, true },
+        { "4x, both sub-stepping at different levels", lessLoud4x, loud4x, false, true },
         { "two other Characters", { 3, 0 }, { 4, 0 } },
         { "a broken second engine is silenced and reset alone", {}, {}, true },
         { "different oversampling, played one after the other", {}, loudOff },
