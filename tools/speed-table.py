@@ -76,7 +76,9 @@ def targets_table(t):
     lines = ["| target | needed | measured | |", "|---|---|---|---|"]
     for what, needed, got in rows:
         verdict = "-" if got is None else ("met" if got >= needed else "**not met**")
-        lines.append("| %s | >= %dx | %sx | %s |" % (what, needed, fmt(got), verdict))
+        # Two decimals: a figure just under its target must not read as the target.
+        shown = "-" if got is None else "%.2f" % got
+        lines.append("| %s | >= %dx | %sx | %s |" % (what, needed, shown, verdict))
     return lines
 
 
