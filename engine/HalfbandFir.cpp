@@ -29,11 +29,11 @@ int advance (int index, int steps) noexcept
 }
 
 // The block paths below see the stage's input without wrapping: the history the circular buffer
-// holds, then the block. They add the taps in the same order as
-// process, so each output is the same float.
+// holds, then the block. They add the taps in the same order as process, so each output is the
+// same float.
 constexpr int chunk = 64;
 
-// Four outputs side by side; each lane adds its taps in the same order as process.
+// Four outputs side by side, a lane each.
 using Float4 = float __attribute__ ((vector_size (16)));
 
 Float4 load4 (const float* from) noexcept
@@ -42,7 +42,6 @@ Float4 load4 (const float* from) noexcept
     std::memcpy (&v, from, sizeof v);
     return v;
 }
-
 
 // What the stage's buffer would hold after these inputs went through process one by one.
 void writeBack (HalfbandFir& stage, const float* inputs, int n) noexcept

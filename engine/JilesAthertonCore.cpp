@@ -362,9 +362,9 @@ struct JilesAthertonCore::NewtonLanes
     // Euler step instead, which lands nearer the root and saves one iteration in four or five.
     struct Start : SlopeParameters<double>
     {
-        double m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated, mag;
+        double m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated, eulerStep;
 
-        Start (const JilesAthertonCore& core, double field, bool centralDifference) noexcept
+        Start (const JilesAthertonCore& core, double field) noexcept
             : SlopeParameters<double> (slopeParametersOf (core)),
               m (core.m),
               hn (field),
@@ -375,7 +375,7 @@ struct JilesAthertonCore::NewtonLanes
               tolerance (core.tolerance),
               maxIterations (core.maxIterations),
               extrapolated (2.0 * core.m - core.mPrev),
-              mag (centralDifference ? extrapolated : core.m + f0 * deltaH)
+              eulerStep (core.m + f0 * deltaH)
         {
         }
     };
@@ -401,7 +401,7 @@ struct JilesAthertonCore::NewtonLanes
           tolerance (lanesOf (starts, &Start::tolerance)),
           maxIterations (lanesOf (starts, &Start::maxIterations)),
           extrapolated (lanesOf (starts, &Start::extrapolated)),
-          mag (lanesOf (starts, &Start::mag)),
+          mag (lanesOf (starts, useCentralDifference ? &Start::extrapolated : &Start::eulerStep)),
           centralDifference (useCentralDifference)
     {
     }
@@ -489,7 +489,7 @@ private:
 
 JilesAthertonCore::NewtonResult JilesAthertonCore::solve (double hn, bool centralDifference) const noexcept
 {
-    NewtonLanes<double> lane ({ { *this, hn, centralDifference } }, centralDifference);
+    NewtonLanes<double> lane ({ { *this, hn } }, centralDifference);
     lane.run();
     return lane.outcome (0);
 }
@@ -623,8 +623,7 @@ std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& firs
 {
     const auto solvePair = [&] (bool centralDifference)
     {
-        NewtonLanes<DoublePair> lanes ({ { first, firstField, centralDifference }, { second, secondField, centralDifference } },
-                                       centralDifference);
+        NewtonLanes<DoublePair> lanes ({ { first, firstField }, { second, secondField } }, centralDifference);
         lanes.run();
         return std::pair<NewtonResult, NewtonResult> { lanes.outcome (0), lanes.outcome (1) };
     };
