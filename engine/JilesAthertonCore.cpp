@@ -511,7 +511,21 @@ bool JilesAthertonCore::takeSolution (NewtonResult result, double hn) noexcept
 
 bool JilesAthertonCore::newtonStep (double hn) noexcept
 {
+    if (hn == h)
+        return holdStill();
     return takeSolution (solve (hn, false), hn);
+}
+
+// With the field unchanged the step's equation is M - m = 0: the core stays where it is. Digital
+// silence and held fields take this path on every sample.
+bool JilesAthertonCore::holdStill() noexcept
+{
+    direction = directionTo (h);
+    hNew = h;
+    mNew = m;
+    pendingSlope = cachedSlope;
+    pendingSlopeKnown = cachedDirection == direction;
+    return isFinite (m);
 }
 
 int JilesAthertonCore::directionTo (double hn) const noexcept
@@ -627,6 +641,10 @@ std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& firs
         lanes.run();
         return std::pair<NewtonResult, NewtonResult> { lanes.outcome (0), lanes.outcome (1) };
     };
+
+    // A core whose field holds still needs no solve: no lane to share.
+    if (firstField == first.h || secondField == second.h)
+        return { first.newtonStep (firstField), second.newtonStep (secondField) };
 
     auto results = solvePair (false);
     // Both doubtful (as when both channels play the same): solved again side by side.

@@ -298,6 +298,7 @@ TEST (ChannelEngine, APairPlaysEachEngineExactlyAsItPlaysAlone)
         EngineSettings first, second;
         bool breakSecond = false;
         bool firstPlaysTreble = false;
+        bool firstSilent = false;
     };
     const Case cases[] {
         { "4x, only the second sub-stepping", {}, loud4x },
@@ -306,6 +307,7 @@ TEST (ChannelEngine, APairPlaysEachEngineExactlyAsItPlaysAlone)
         { "Off, both sub-stepping", loudOff, loudOff, false, true },
         { "4x, both sub-stepping at different levels", lessLoud4x, loud4x, false, true },
         { "two other Characters", { 3, 0 }, { 4, 0 } },
+        { "a silent first engine, its field held still", {}, loud4x, false, false, true },
         { "a broken second engine is silenced and reset alone", {}, {}, true },
         { "different oversampling, played one after the other", {}, loudOff },
         { "different block sizes, played one after the other", {}, halfBlocks },
@@ -314,7 +316,7 @@ TEST (ChannelEngine, APairPlaysEachEngineExactlyAsItPlaysAlone)
     const auto treble = makeSine (15000.0, 1.0, 48000.0, 3000);
     for (const auto& c : cases)
     {
-        const auto firstSignal = c.firstPlaysTreble ? treble : testSignal (3000);
+        const auto firstSignal = c.firstSilent ? std::vector<float> (3000, 0.0f) : (c.firstPlaysTreble ? treble : testSignal (3000));
         const auto& secondSignal = treble;
         auto first = makeEngine (c.first), second = makeEngine (c.second);
         auto firstAlone = makeEngine (c.first), secondAlone = makeEngine (c.second);
@@ -335,7 +337,7 @@ TEST (ChannelEngine, APairPlaysEachEngineExactlyAsItPlaysAlone)
         EXPECT_EQ (y, yAlone) << c.what;
         EXPECT_EQ (first->core.m, firstAlone->core.m) << c.what;
         EXPECT_EQ (second->core.m, secondAlone->core.m) << c.what;
-        EXPECT_GT (peak (x.data(), 3000), 0.01) << c.what;
+        EXPECT_EQ (peak (x.data(), 3000) > 0.01, ! c.firstSilent) << c.what;
         EXPECT_EQ (peak (y.data(), 3000) == 0.0, c.breakSecond) << c.what;
     }
 }

@@ -200,6 +200,27 @@ TEST (JilesAthertonCore, CachedSlopeIsTheSlopeAtTheAcceptedState)
     }
 }
 
+// A field that stops moving leaves M where it is; the cached slope becomes the rising one, as a
+// step of zero length counts as rising.
+TEST (JilesAthertonCore, AHeldFieldHoldsTheMagnetisation)
+{
+    auto core = makeCore (makeTransformerProfile (0));
+    const auto fields = sineField (20.0 * core.a, 64, 1);
+    runSteps (core, std::vector<double> (fields.begin(), fields.begin() + 40)); // last steps fall
+    ASSERT_EQ (core.cachedDirection, -1);
+
+    const double held = core.m;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (core.newtonStep (core.h));
+        core.commit();
+        EXPECT_EQ (core.m, held);
+        EXPECT_EQ (core.cachedDirection, 1);
+        EXPECT_EQ (core.cachedSlope, core.slope (core.m, core.h, 1));
+    }
+    EXPECT_NE (core.slope (core.m, core.h, 1), core.slope (core.m, core.h, -1));
+}
+
 // Falling from deep magnetisation to near M = 0, the residual carries rounding of the size of
 // the old M: an update of that size is as converged as the solve can get, and must not send
 // the step to the sub-step fallback.
