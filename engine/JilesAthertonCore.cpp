@@ -606,6 +606,9 @@ bool JilesAthertonCore::allowAvx (bool allowed) noexcept
 
 double JilesAthertonCore::step (double hn) noexcept
 {
+    // A held field takes no solve: not worth the way into the fastest build.
+    if (hn == h)
+        return stepWithSubSteps (hn);
     return withFastestInstructions ([this, hn] { return stepWithSubSteps (hn); });
 }
 
@@ -616,6 +619,13 @@ double JilesAthertonCore::stepWithSubSteps (double hn) noexcept
 
 void JilesAthertonCore::stepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept
 {
+    // Both held, as in silence: no solve either.
+    if (firstField == first.h && secondField == second.h)
+    {
+        first.stepWithSubSteps (firstField);
+        second.stepWithSubSteps (secondField);
+        return;
+    }
     withFastestInstructions ([&] { stepPairWithSubSteps (first, firstField, second, secondField); });
 }
 
