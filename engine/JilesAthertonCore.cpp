@@ -203,15 +203,25 @@ constexpr double secondDerivativeSeriesCoefficients[9] {
     15.0 * 14.0 * seriesCoefficients[7], 17.0 * 16.0 * seriesCoefficients[8], 19.0 * 18.0 * seriesCoefficients[9],
 };
 
+// L'''(x) near 0: (2n - 1)(2n - 2)(2n - 3) c_n x^(2n-4).
+constexpr double thirdDerivativeSeriesCoefficients[9] {
+    3.0 * 2.0 * 1.0 * seriesCoefficients[1],    5.0 * 4.0 * 3.0 * seriesCoefficients[2],
+    7.0 * 6.0 * 5.0 * seriesCoefficients[3],    9.0 * 8.0 * 7.0 * seriesCoefficients[4],
+    11.0 * 10.0 * 9.0 * seriesCoefficients[5],  13.0 * 12.0 * 11.0 * seriesCoefficients[6],
+    15.0 * 14.0 * 13.0 * seriesCoefficients[7], 17.0 * 16.0 * 15.0 * seriesCoefficients[8],
+    19.0 * 18.0 * 17.0 * seriesCoefficients[9],
+};
+
 template <typename V>
 struct LangevinValues
 {
     V value;            // L(x) = coth(x) - 1/x
     V derivative;       // L'(x) = 1/x^2 - 1/sinh^2(x)
     V secondDerivative; // L''(x) = 2 coth(x) / sinh^2(x) - 2/x^3
+    V thirdDerivative;  // L'''(x) = 6/x^4 - 2 (2 coth^2(x) + 1/sinh^2(x)) / sinh^2(x)
 };
 
-// All three from one exponential: with e = exp(-2|x|), coth|x| = (1 + e) / (1 - e) and
+// All four from one exponential: with e = exp(-2|x|), coth|x| = (1 + e) / (1 - e) and
 // 1/sinh^2 x = 4e / (1 - e)^2. Near 0, where coth x - 1/x cancels, the series instead, and
 // deep in saturation, where e vanishes, the asymptote. Unless every lane is near 0, every form
 // is computed and each lane selects its own: the range changes from sample to sample, and a
@@ -222,7 +232,8 @@ template <typename V>
     const V ax = magnitude (x);
     const V x2 = x * x;
     const LangevinValues<V> series { x * polynomial9 (seriesCoefficients, x2), polynomial9 (derivativeSeriesCoefficients, x2),
-                                     x * polynomial8 (secondDerivativeSeriesCoefficients, x2) };
+                                     x * polynomial8 (secondDerivativeSeriesCoefficients, x2),
+                                     polynomial8 (thirdDerivativeSeriesCoefficients, x2) };
 
     const MaskOf<V> nearZero = ax < seriesLimit;
     if (Lanes<V>::all (nearZero))
@@ -242,11 +253,14 @@ template <typename V>
     const V value = select<V> (exponential, coth - inverseX, 1.0 - inverseX);
     const V derivative = select<V> (exponential, inverseX2 - cschSquared, inverseX2);
     const V secondDerivative = select<V> (exponential, 2.0 * (coth * cschSquared - inverseX2 * inverseX), -2.0 * inverseX2 * inverseX);
+    const V sixOverX4 = 6.0 * (inverseX2 * inverseX2);
+    const V thirdDerivative = select<V> (exponential, sixOverX4 - 2.0 * cschSquared * (2.0 * (coth * coth) + cschSquared), sixOverX4);
 
     const MaskOf<V> negative = x < 0.0;
     return { select<V> (nearZero, series.value, select<V> (negative, -value, value)),
              select<V> (nearZero, series.derivative, derivative),
-             select<V> (nearZero, series.secondDerivative, select<V> (negative, -secondDerivative, secondDerivative)) };
+             select<V> (nearZero, series.secondDerivative, select<V> (negative, -secondDerivative, secondDerivative)),
+             select<V> (nearZero, series.thirdDerivative, thirdDerivative) };
 }
 
 // The core's parameters as the slope uses them, converted once per step.
@@ -275,6 +289,7 @@ struct SlopeFraction
     V numerator;
     V denominator;
     V slopeChange;
+    V curvature;             // the same for the second derivative: d^2(dM/dH)/dM^2 times denominator^3
     V delta;                 // Man - M: where it changes sign the slope has a kink
     V deltaChange;           // d(Man - M)/dM
     MaskOf<V> irreversible;  // the irreversible part takes part: d (Man - M) > 0
@@ -307,7 +322,20 @@ template <typename V>
     const MaskOf<V> vTiny = magnitude (vUnclamped) < 1e-12 * magnitude (den);
     const V v = select<V> (vTiny, 1e-12 * den, vUnclamped);
     const V vChange = select<V> (vTiny, 1e-12 * denChange, denChange - p.alpha * numeratorChange);
-    return { numerator, v, numeratorChange * v - numerator * vChange, delta, deltaChange, irreversible };
+
+    const V fieldScaleSquared = p.fieldScale * p.fieldScale;
+    const V deltaCurvature = p.ms * l.secondDerivative * fieldScaleSquared;
+    const V reversibleCurvature = p.reversibleScale * l.thirdDerivative * fieldScaleSquared;
+    const V denCurvature = select<V> (irreversible & Lanes<V>::unset (denTiny), -p.alpha * deltaCurvature, Lanes<V>::splat (0.0));
+    const V numeratorCurvature = select<V> (irreversible,
+                                            reversibleCurvature * den + 2.0 * reversibleChange * denChange + reversible * denCurvature
+                                                + p.oneMinusC * deltaCurvature,
+                                            reversibleCurvature);
+    const V vCurvature = select<V> (vTiny, 1e-12 * denCurvature, denCurvature - p.alpha * numeratorCurvature);
+
+    const V slopeChange = numeratorChange * v - numerator * vChange;
+    const V curvature = (numeratorCurvature * v - numerator * vCurvature) * v - 2.0 * slopeChange * vChange;
+    return { numerator, v, slopeChange, curvature, delta, deltaChange, irreversible };
 }
 
 double slopeAt (const SlopeParameters<double>& p, double mag, double field, double d) noexcept
@@ -318,15 +346,6 @@ double slopeAt (const SlopeParameters<double>& p, double mag, double field, doub
 bool isFinite (double v) noexcept
 {
     return std::isfinite (v);
-}
-
-// Newton's updates shrink quadratically once near the root, u(next) ~ u^3 / u(previous)^2: when
-// that next update, with a margin of a thousand, is below the tolerance, the iteration that
-// would only confirm it is skipped. Its update could not move M by more than the tolerance.
-template <typename V>
-MaskOf<V> isQuadraticallyDone (V update, V previousUpdate, V tolerated) noexcept
-{
-    return (update < 1e-2 * previousUpdate) & (update * update * update < 1e-3 * tolerated * previousUpdate * previousUpdate);
 }
 } // namespace
 
@@ -408,8 +427,10 @@ struct JilesAthertonCore::NewtonLanes
 
     void run() noexcept
     {
+        if (! centralDifference)
+            iterate<true>();
         while (Lanes<V>::any (runningLanes()))
-            iterate();
+            iterate<false>();
     }
 
     NewtonResult outcome (int lane) const noexcept
@@ -426,10 +447,15 @@ struct JilesAthertonCore::NewtonLanes
     }
 
 private:
+    // The first iteration of a solve with the slope's own derivatives is Halley's: with the
+    // second derivative too its error shrinks with the cube of the start's, which saves an
+    // iteration wherever the Euler step lands far enough from the root to need a third.
+    template <bool halley>
     void iterate() noexcept
     {
         const Mask active = runningLanes();
-        const V i = Lanes<V>::splat ((double) iteration++);
+        const int index = iteration++;
+        const V i = Lanes<V>::splat ((double) index);
         const V delta = larger (Lanes<V>::splat (1.0), magnitude (mag) * 1e-8);
         SlopeFraction<V> here = slopeFraction (p, mag, hn, d);
         Mask straightSided = Lanes<V>::full();
@@ -456,7 +482,22 @@ private:
         const V jacobianUnclamped = vSquared - 0.5 * deltaH * here.slopeChange;
         const V jacobianScaled = select<V> (magnitude (jacobianUnclamped) < 1e-15 * vSquared, 1e-15 * vSquared, jacobianUnclamped);
 
-        const V update = -residualScaled * v / jacobianScaled;
+        V update;
+        if constexpr (halley)
+        {
+            // Where the second-order term is not small against the first, Newton's step.
+            const V correction = 0.25 * deltaH * residualScaled * here.curvature;
+            const V jacobianSquared = jacobianScaled * jacobianScaled;
+            const V denominator = select<V> (magnitude (correction) < 0.5 * jacobianSquared, jacobianSquared + correction, jacobianSquared);
+            update = -residualScaled * jacobianScaled * v / denominator;
+            // Newton's error constant |R''| / 2|R'| here, for judging the next (Newton's) update.
+            newtonErrorNumerator = magnitude (deltaH * here.curvature);
+            newtonErrorDenominator = 4.0 * magnitude (jacobianScaled * v);
+        }
+        else
+        {
+            update = -residualScaled * v / jacobianScaled;
+        }
         mag = select<V> (active, mag + update, mag);
 
         // Relative to the larger of the new and the old M: the residual carries the old one's
@@ -465,7 +506,7 @@ private:
         const V tolerated = larger (larger (magnitude (mag), magnitude (m)), Lanes<V>::splat (1.0)) * tolerance;
         const V size = magnitude (update);
         const Mask settled = (i > 0.0) & (i + 1.0 < maxIterations) & straightSided & Lanes<V>::same (here.irreversible, previousIrreversible)
-                           & (size < delta) & isQuadraticallyDone (size, previousUpdate, tolerated);
+                           & (size < delta) & nextUpdateIsNegligible (index, size, tolerated);
         const Mask done = active & ((size < tolerated) | settled);
 
         // So small a last update leaves the slope's first-order change exact to rounding.
@@ -476,6 +517,18 @@ private:
         previousIrreversible = here.irreversible;
     }
 
+    // Once near the root, Newton's next update is about K u^2: after Halley's iteration K is known
+    // from it, after Newton's u / u(previous)^2 tells it. When that next update, with a margin of
+    // a thousand, is below the tolerance, the iteration that would only confirm it is skipped:
+    // it could not move M by more than the tolerance.
+    Mask nextUpdateIsNegligible (int index, V size, V tolerated) const noexcept
+    {
+        const Mask shrinking = size < 1e-2 * previousUpdate;
+        if (index == 1 && ! centralDifference)
+            return shrinking & (newtonErrorNumerator * size * size < 1e-3 * tolerated * newtonErrorDenominator);
+        return shrinking & (size * size * size < 1e-3 * tolerated * previousUpdate * previousUpdate);
+    }
+
     Mask runningLanes() const noexcept { return Lanes<V>::unset (finished) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
 
     const SlopeParameters<V> p;
@@ -483,7 +536,7 @@ private:
     V mag;
     const bool centralDifference;
     int iteration = 0;
-    V previousUpdate {}, slopeAtSolution {};
+    V previousUpdate {}, slopeAtSolution {}, newtonErrorNumerator {}, newtonErrorDenominator {};
     Mask previousIrreversible = Lanes<V>::empty(), finished = Lanes<V>::empty(), doubtful = Lanes<V>::empty();
 };
 

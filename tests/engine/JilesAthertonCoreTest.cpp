@@ -1,5 +1,6 @@
 #include "engine/JilesAthertonCore.h"
 #include "engine/TransformerProfile.h"
+#include "ReferenceJilesAthertonCore.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,40 @@ TEST (JilesAthertonCore, StepsTooLargeForOneSolveAreRedoneInSubSteps)
         core.commit();
     }
     EXPECT_GE (solvedSteps, 5) << "steps Newton can solve stay exactly as solved";
+}
+
+// Each step that one solve settles lands where the plainly written model's own solve lands, to
+// far below anything audible: the early stop after a predicted update must be earned. Fields
+// from gentle to violent, a few or many samples per period, every Langevin range.
+TEST (JilesAthertonCore, SolvedStepsLandOnTheReferenceModelsSolution)
+{
+    for (int index : { 0, 3, 4 })
+    {
+        for (const auto& [amplitude, samplesPerPeriod] : { std::pair { 3.0, 400 }, { 30.0, 64 }, { 300.0, 16 }, { 30.0, 8 } })
+        {
+            auto core = makeCore (makeTransformerProfile (index));
+            double worst = 0.0;
+            int solvedSteps = 0;
+            for (double field : sineField (amplitude * core.a, samplesPerPeriod, 3))
+            {
+                auto trial = core;
+                const bool solved = trial.newtonStep (field);
+
+                ReferenceJilesAthertonCore reference { core.ms, core.a, core.alpha, core.k, core.c, core.m, 0.0, core.mPrev,
+                                                       core.h, 0.0, core.cachedSlope, core.cachedDirection, core.direction };
+                const double expected = reference.step (field);
+                if (solved)
+                {
+                    worst = std::max (worst, std::abs (trial.mNew - expected) / std::max (std::abs (expected), 1.0));
+                    ++solvedSteps;
+                }
+                core.step (field);
+                core.commit();
+            }
+            EXPECT_LT (worst, 1e-12) << index << " amplitude " << amplitude << " at " << samplesPerPeriod;
+            EXPECT_GT (solvedSteps, samplesPerPeriod) << index << " amplitude " << amplitude;
+        }
+    }
 }
 
 // The slope kept for the next step comes from the solve itself, not from a fresh evaluation;
