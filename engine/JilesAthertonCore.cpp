@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -112,6 +113,28 @@ struct Lanes<DoublePair>
     static DoublePair select (MaskPair m, DoublePair a, DoublePair b) noexcept { return m ? a : b; }
 };
 
+// The central difference's two neighbours of a pair's two iterates, evaluated side by side.
+using DoubleQuad = double __attribute__ ((vector_size (32)));
+using MaskQuad = decltype (DoubleQuad {} < DoubleQuad {});
+
+template <>
+struct Lanes<DoubleQuad>
+{
+    using Mask = MaskQuad;
+    static constexpr int count = 4;
+    static DoubleQuad splat (double x) noexcept { return DoubleQuad { x, x, x, x }; }
+    static bool all (MaskQuad m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+    static MaskQuad unset (MaskQuad m) noexcept { return ~m; }
+
+    static DoubleQuad magnitude (DoubleQuad v) noexcept
+    {
+        const MaskQuad allButSign { INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX };
+        return (DoubleQuad) ((MaskQuad) v & allButSign);
+    }
+
+    static DoubleQuad select (MaskQuad m, DoubleQuad a, DoubleQuad b) noexcept { return m ? a : b; }
+};
+
 template <typename V>
 using MaskOf = typename Lanes<V>::Mask;
 
@@ -151,6 +174,12 @@ inline double twoToTheKOver64 (double shifted) noexcept
 inline DoublePair twoToTheKOver64 (DoublePair shifted) noexcept
 {
     return DoublePair { twoToTheKOver64 (shifted[0]), twoToTheKOver64 (shifted[1]) };
+}
+
+inline DoubleQuad twoToTheKOver64 (DoubleQuad shifted) noexcept
+{
+    return DoubleQuad { twoToTheKOver64 (shifted[0]), twoToTheKOver64 (shifted[1]), twoToTheKOver64 (shifted[2]),
+                        twoToTheKOver64 (shifted[3]) };
 }
 
 // e^t for -64 <= t <= 0, within about one unit in the last place: t = (k + r) ln2 / 64 with
@@ -461,10 +490,9 @@ private:
         Mask straightSided = Lanes<V>::full();
         if (centralDifference)
         {
-            const SlopeFraction<V> above = slopeFraction (p, mag + delta, hn, d);
-            const SlopeFraction<V> below = slopeFraction (p, mag - delta, hn, d);
-            here.slopeChange = (above.value() - below.value()) * (0.5 / delta) * (here.denominator * here.denominator);
-            straightSided = Lanes<V>::same (above.irreversible, below.irreversible);
+            const Neighbours neighbours = neighboursAt (delta);
+            here.slopeChange = (neighbours.above - neighbours.below) * (0.5 / delta) * (here.denominator * here.denominator);
+            straightSided = Lanes<V>::same (neighbours.aboveIrreversible, neighbours.belowIrreversible);
         }
         else
         {
@@ -527,6 +555,35 @@ private:
         if (index == 1 && ! centralDifference)
             return shrinking & (newtonErrorNumerator * size * size < 1e-3 * tolerated * newtonErrorDenominator);
         return shrinking & (size * size * size < 1e-3 * tolerated * previousUpdate * previousUpdate);
+    }
+
+    struct Neighbours
+    {
+        V above, below;
+        Mask aboveIrreversible, belowIrreversible;
+    };
+
+    // The slope at M + delta and M - delta; a pair's four evaluations run as one.
+    Neighbours neighboursAt (V delta) const noexcept
+    {
+        if constexpr (std::is_same_v<V, DoublePair>)
+        {
+            const auto both = [] (DoublePair v) { return __builtin_shufflevector (v, v, 0, 1, 0, 1); };
+            const SlopeParameters<DoubleQuad> quad { both (p.ms),        both (p.alpha),           both (p.inverseA),  both (p.k),
+                                                     both (p.oneMinusC), both (p.reversibleScale), both (p.fieldScale) };
+            const DoubleQuad at = __builtin_shufflevector (mag + delta, mag - delta, 0, 1, 2, 3);
+            const SlopeFraction<DoubleQuad> s = slopeFraction (quad, at, both (hn), both (d));
+            const DoubleQuad value = s.value();
+            return { __builtin_shufflevector (value, value, 0, 1), __builtin_shufflevector (value, value, 2, 3),
+                     __builtin_shufflevector (s.irreversible, s.irreversible, 0, 1),
+                     __builtin_shufflevector (s.irreversible, s.irreversible, 2, 3) };
+        }
+        else
+        {
+            const SlopeFraction<V> above = slopeFraction (p, mag + delta, hn, d);
+            const SlopeFraction<V> below = slopeFraction (p, mag - delta, hn, d);
+            return { above.value(), below.value(), above.irreversible, below.irreversible };
+        }
     }
 
     Mask runningLanes() const noexcept { return Lanes<V>::unset (finished) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
