@@ -124,6 +124,7 @@ struct Lanes<DoubleQuad>
     static constexpr int count = 4;
     static DoubleQuad splat (double x) noexcept { return DoubleQuad { x, x, x, x }; }
     static bool all (MaskQuad m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+    static bool any (MaskQuad m) noexcept { return (m[0] | m[1] | m[2] | m[3]) != 0; }
     static MaskQuad unset (MaskQuad m) noexcept { return ~m; }
 
     static DoubleQuad magnitude (DoubleQuad v) noexcept
@@ -252,21 +253,24 @@ struct LangevinValues
 
 // All four from one exponential: with e = exp(-2|x|), coth|x| = (1 + e) / (1 - e) and
 // 1/sinh^2 x = 4e / (1 - e)^2. Near 0, where coth x - 1/x cancels, the series instead, and
-// deep in saturation, where e vanishes, the asymptote. Unless every lane is near 0, every form
-// is computed and each lane selects its own: the range changes from sample to sample, and a
-// mispredicted choice costs more than the forms not taken.
+// deep in saturation, where e vanishes, the asymptote. Lanes select their own form without a
+// branch, except that the four series polynomials, as dear as the exponential form, are only
+// computed when some lane is near 0: loud signals spend most of their time away from it.
+template <typename V>
+[[gnu::always_inline]] inline LangevinValues<V> langevinSeries (V x) noexcept
+{
+    const V x2 = x * x;
+    return { x * polynomial9 (seriesCoefficients, x2), polynomial9 (derivativeSeriesCoefficients, x2),
+             x * polynomial8 (secondDerivativeSeriesCoefficients, x2), polynomial8 (thirdDerivativeSeriesCoefficients, x2) };
+}
+
 template <typename V>
 [[gnu::always_inline]] inline LangevinValues<V> langevinValues (V x) noexcept
 {
     const V ax = magnitude (x);
-    const V x2 = x * x;
-    const LangevinValues<V> series { x * polynomial9 (seriesCoefficients, x2), polynomial9 (derivativeSeriesCoefficients, x2),
-                                     x * polynomial8 (secondDerivativeSeriesCoefficients, x2),
-                                     polynomial8 (thirdDerivativeSeriesCoefficients, x2) };
-
     const MaskOf<V> nearZero = ax < seriesLimit;
     if (Lanes<V>::all (nearZero))
-        return series;
+        return langevinSeries (x);
 
     // 1/x and 1/(1 - e) from one division: the Newton iteration waits for both.
     const V e = expOfNonPositive (-2.0 * ax);
@@ -286,10 +290,15 @@ template <typename V>
     const V thirdDerivative = select<V> (exponential, sixOverX4 - 2.0 * cschSquared * (2.0 * (coth * coth) + cschSquared), sixOverX4);
 
     const MaskOf<V> negative = x < 0.0;
-    return { select<V> (nearZero, series.value, select<V> (negative, -value, value)),
-             select<V> (nearZero, series.derivative, derivative),
-             select<V> (nearZero, series.secondDerivative, select<V> (negative, -secondDerivative, secondDerivative)),
-             select<V> (nearZero, series.thirdDerivative, thirdDerivative) };
+    const LangevinValues<V> away { select<V> (negative, -value, value), derivative,
+                                   select<V> (negative, -secondDerivative, secondDerivative), thirdDerivative };
+    if (! Lanes<V>::any (nearZero))
+        return away;
+
+    const LangevinValues<V> series = langevinSeries (x);
+    return { select<V> (nearZero, series.value, away.value), select<V> (nearZero, series.derivative, away.derivative),
+             select<V> (nearZero, series.secondDerivative, away.secondDerivative),
+             select<V> (nearZero, series.thirdDerivative, away.thirdDerivative) };
 }
 
 // The core's parameters as the slope uses them, converted once per step.
