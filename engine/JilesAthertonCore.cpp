@@ -121,7 +121,6 @@ template <>
 struct Lanes<DoubleQuad>
 {
     using Mask = MaskQuad;
-    static constexpr int count = 4;
     static DoubleQuad splat (double x) noexcept { return DoubleQuad { x, x, x, x }; }
     static bool all (MaskQuad m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
     static bool any (MaskQuad m) noexcept { return (m[0] | m[1] | m[2] | m[3]) != 0; }
@@ -630,7 +629,7 @@ bool JilesAthertonCore::takeSolution (NewtonResult result, double hn) noexcept
 
 bool JilesAthertonCore::newtonStep (double hn) noexcept
 {
-    if (hn == h)
+    if (fieldHoldsStill (hn))
         return holdStill();
     return takeSolution (solve (hn, false), hn);
 }
@@ -645,6 +644,11 @@ bool JilesAthertonCore::holdStill() noexcept
     pendingSlope = cachedSlope;
     pendingSlopeKnown = cachedDirection == direction;
     return isFinite (m);
+}
+
+bool JilesAthertonCore::fieldHoldsStill (double hn) const noexcept
+{
+    return hn == h;
 }
 
 int JilesAthertonCore::directionTo (double hn) const noexcept
@@ -726,7 +730,7 @@ bool JilesAthertonCore::allowAvx (bool allowed) noexcept
 double JilesAthertonCore::step (double hn) noexcept
 {
     // A held field takes no solve: not worth the way into the fastest build.
-    if (hn == h)
+    if (fieldHoldsStill (hn))
         return stepWithSubSteps (hn);
     return withFastestInstructions ([this, hn] { return stepWithSubSteps (hn); });
 }
@@ -739,7 +743,7 @@ double JilesAthertonCore::stepWithSubSteps (double hn) noexcept
 void JilesAthertonCore::stepPair (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept
 {
     // Both held, as in silence: no solve either.
-    if (firstField == first.h && secondField == second.h)
+    if (first.fieldHoldsStill (firstField) && second.fieldHoldsStill (secondField))
     {
         first.stepWithSubSteps (firstField);
         second.stepWithSubSteps (secondField);
@@ -772,7 +776,7 @@ std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& firs
     };
 
     // A core whose field holds still needs no solve: no lane to share.
-    if (firstField == first.h || secondField == second.h)
+    if (first.fieldHoldsStill (firstField) || second.fieldHoldsStill (secondField))
         return { first.newtonStep (firstField), second.newtonStep (secondField) };
 
     auto results = solvePair (false);

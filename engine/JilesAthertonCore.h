@@ -91,6 +91,8 @@ private:
     // +1 when the field rises (or stays) from h to hn, -1 when it falls.
     int directionTo (double hn) const noexcept;
     bool needsSubSteps (bool solved) const noexcept;
+    // A step to hn would leave the field where it is: such a step needs no solve.
+    bool fieldHoldsStill (double hn) const noexcept;
     bool holdStill() noexcept;
     double finishStep (bool solved, double hn) noexcept;
     static void stepPairWithSubSteps (JilesAthertonCore& first, double firstField, JilesAthertonCore& second, double secondField) noexcept;
