@@ -30,11 +30,15 @@ endmacro()
 # memory JUCE hands out; ThreadSanitizer needs every access instrumented, so it keeps them.
 macro(kv_leave_juce_modules_uninstrumented)
     if(KV_SANITIZE AND NOT KV_SANITIZE_JUCE)
-        file(GLOB kv_juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.mm")
-        set_source_files_properties(${kv_juce_module_sources} DIRECTORY "${PROJECT_SOURCE_DIR}"
-            PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
+        kv_set_juce_module_source_properties(COMPILE_OPTIONS "-fno-sanitize=all")
     endif()
 endmacro()
+
+# Properties for JUCE's module sources as the top-level targets compile them.
+function(kv_set_juce_module_source_properties)
+    file(GLOB sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.mm")
+    set_source_files_properties(${sources} DIRECTORY "${PROJECT_SOURCE_DIR}" PROPERTIES ${ARGN})
+endfunction()
 
 # A test or tool that links the plug-in's shared code: it must see exactly the plug-in's
 # include folders and definitions, and must not compile JUCE's modules a second time.
@@ -46,16 +50,19 @@ function(kv_link_plugin_code target)
     kv_warnings(${target})
 endfunction()
 
-# For a test program of several sources that all include JUCE and GoogleTest: JUCE's headers are
-# parsed once for the program instead of once per source, which takes about a third off a cold
-# build's test compiles.
-function(kv_precompile_test_headers target)
+# For a program of several sources that all include JUCE: JUCE's headers are parsed once for the
+# program instead of once per source, which takes about a third off a cold build's compiles.
+function(kv_precompile_juce_headers target)
     target_precompile_headers(${target} PRIVATE
         <juce_audio_processors/juce_audio_processors.h>
         <juce_gui_basics/juce_gui_basics.h>
-        <gtest/gtest.h>)
+        ${ARGN})
     # Without a timestamp in it, a header that ccache restores is still accepted by clang.
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
     endif()
+endfunction()
+
+function(kv_precompile_test_headers target)
+    kv_precompile_juce_headers(${target} <gtest/gtest.h>)
 endfunction()
