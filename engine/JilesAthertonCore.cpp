@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -434,7 +435,17 @@ struct JilesAthertonCore::NewtonLanes
               eulerStep (core.m + f0 * deltaH)
         {
         }
+
+        // The root lies near the Euler step; this far from the extrapolation the solve would end
+        // doubtful and be done again as the model's own.
+        bool eulerStepFarFromExtrapolation() const noexcept { return std::abs (eulerStep - extrapolated) > maxStepChange * ms; }
     };
+
+    // Such a solve is the model's own from the start.
+    static bool solvedAsTheModelsOwn (const Start (&starts)[count]) noexcept
+    {
+        return std::all_of (std::begin (starts), std::end (starts), [] (const Start& s) { return s.eulerStepFarFromExtrapolation(); });
+    }
 
     static V lanesOf (const Start (&starts)[count], double Start::*member) noexcept
     {
@@ -607,9 +618,16 @@ private:
 
 JilesAthertonCore::NewtonResult JilesAthertonCore::solve (double hn, bool centralDifference) const noexcept
 {
-    NewtonLanes<double> lane ({ { *this, hn } }, centralDifference);
-    lane.run();
-    return lane.outcome (0);
+    using Lane = NewtonLanes<double>;
+    const Lane::Start starts[] { { *this, hn } };
+    const auto solveAs = [&starts] (bool centralDifference)
+    {
+        Lane lane (starts, centralDifference);
+        lane.run();
+        return lane.outcome (0);
+    };
+    // Two calls, so that each kind of solve is compiled for itself.
+    return (centralDifference || Lane::solvedAsTheModelsOwn (starts)) ? solveAs (true) : solveAs (false);
 }
 
 bool JilesAthertonCore::takeSolution (NewtonResult result, double hn) noexcept
@@ -768,18 +786,20 @@ void JilesAthertonCore::stepPairWithSubSteps (JilesAthertonCore& first, double f
 std::pair<bool, bool> JilesAthertonCore::newtonStepPair (JilesAthertonCore& first, double firstField,
                                                          JilesAthertonCore& second, double secondField) noexcept
 {
-    const auto solvePair = [&] (bool centralDifference)
-    {
-        NewtonLanes<DoublePair> lanes ({ { first, firstField }, { second, secondField } }, centralDifference);
-        lanes.run();
-        return std::pair<NewtonResult, NewtonResult> { lanes.outcome (0), lanes.outcome (1) };
-    };
-
     // A core whose field holds still needs no solve: no lane to share.
     if (first.fieldHoldsStill (firstField) || second.fieldHoldsStill (secondField))
         return { first.newtonStep (firstField), second.newtonStep (secondField) };
 
-    auto results = solvePair (false);
+    using Pair = NewtonLanes<DoublePair>;
+    const Pair::Start starts[] { { first, firstField }, { second, secondField } };
+    const auto solvePair = [&starts] (bool centralDifference)
+    {
+        Pair lanes (starts, centralDifference);
+        lanes.run();
+        return std::pair<NewtonResult, NewtonResult> { lanes.outcome (0), lanes.outcome (1) };
+    };
+
+    auto results = Pair::solvedAsTheModelsOwn (starts) ? solvePair (true) : solvePair (false);
     // Both doubtful (as when both channels play the same): solved again side by side.
     if (results.first.doubtful && results.second.doubtful)
         results = solvePair (true);
