@@ -671,7 +671,8 @@ bool JilesAthertonCore::fieldHoldsStill (double hn) const noexcept
 
 int JilesAthertonCore::directionTo (double hn) const noexcept
 {
-    return (hn - h >= 0.0) ? 1 : -1;
+    // Without a branch: a noisy field turns round unpredictably.
+    return 2 * (int) (hn - h >= 0.0) - 1;
 }
 
 bool JilesAthertonCore::needsSubSteps (bool solved) const noexcept

@@ -12,8 +12,10 @@ double langevinDerivative (double x) noexcept;
 // runs once per model sample, between the field and the core's step.
 inline double lossTerm (double eddyCoefficient, double excessCoefficient, double x) noexcept
 {
-    const double sign = (x > 0.0) ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
-    return eddyCoefficient * x + excessCoefficient * sign * std::sqrt (std::abs (x) + 1e-12);
+    // sign(x) sqrt(|x| + 1e-12) with the sign copied rather than branched on: noise flips it
+    // unpredictably from sample to sample.
+    const double excess = (x == 0.0) ? 0.0 : std::copysign (std::sqrt (std::abs (x) + 1e-12), x);
+    return eddyCoefficient * x + excessCoefficient * excess;
 }
 
 // Magnetisation of a transformer core under the Jiles-Atherton hysteresis model, advanced
