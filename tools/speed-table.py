@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """Makes the README's speed tables from the processor benchmark.
 
-    python3 tools/speed-table.py --run build/release/benchmarks/processor_benchmark [--cpu 2]
+    python3 tools/speed-table.py --run build/release/benchmarks/processor_benchmark [--cpu 2] [--rounds 3]
     python3 tools/speed-table.py --json results.json [--readme README.md]
 
 --run runs the benchmark (pinned to one core with taskset when --cpu is given) and prints the
 tables; --json formats the JSON output of an earlier run (--benchmark_out_format=json).
---save keeps the JSON of a --run. --readme replaces the text between the markers "<!-- speed-table -->" and
-"<!-- /speed-table -->" in that file instead of printing.
+--rounds runs the whole benchmark that many times in turn and shows each figure's median, so that
+a spell of other work on a shared machine moves one round, not the table.
+--save keeps the JSON of a --run (the medians). --readme replaces the text between the markers
+"<!-- speed-table -->" and "<!-- /speed-table -->" in that file instead of printing.
 """
 
 import argparse
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -25,15 +28,27 @@ MODES = ["Mode1", "Mode2", "Mode3"]
 MARKERS = ("<!-- speed-table -->", "<!-- /speed-table -->")
 
 
-def run_benchmark(executable, cpu, extra, save):
+def run_benchmark(executable, cpu, extra):
     with tempfile.TemporaryDirectory() as folder:
-        out = save or os.path.join(folder, "results.json")
+        out = os.path.join(folder, "results.json")
         command = [executable, "--benchmark_out=" + out, "--benchmark_out_format=json"] + extra
         if cpu is not None and shutil.which("taskset"):
             command = ["taskset", "-c", str(cpu)] + command
         subprocess.run(command, check=True, stdout=sys.stderr)
         with open(out) as f:
             return json.load(f)
+
+
+def medians(rounds):
+    """The first round's results with every number replaced by its median over the rounds."""
+    merged = rounds[0]
+    tables = [index_results(r) for r in rounds]
+    for key, b in tables[0].items():
+        for name, value in b.items():
+            if isinstance(value, (int, float)) and not isinstance(value, bool):
+                b[name] = statistics.median(t[key][name] for t in tables if name in t.get(key, {}))
+    merged.setdefault("context", {})["rounds"] = len(rounds)
+    return merged
 
 
 def index_results(results):
@@ -109,6 +124,8 @@ def markdown(results):
     t = index_results(results)
     context = results.get("context", {})
     machine = "%s CPUs at %.1f GHz" % (context.get("num_cpus", "?"), context.get("mhz_per_cpu", 0) / 1000.0)
+    if context.get("rounds", 1) > 1:
+        machine += ", medians of %d runs" % context["rounds"]
     parts = [
         "Targets (real-time factor from the mean block time of the stereo processor):",
         "",
@@ -142,11 +159,15 @@ def main():
     source.add_argument("--json", metavar="FILE", help="format an earlier run's JSON output")
     parser.add_argument("--cpu", type=int, help="pin the run to this core")
     parser.add_argument("--readme", metavar="FILE", help="write the tables into this file between the markers")
+    parser.add_argument("--rounds", type=int, default=1, help="with --run: run it this many times, show the medians")
     parser.add_argument("--save", metavar="FILE", help="with --run: keep the run's JSON output in this file")
     args, extra = parser.parse_known_args()
 
     if args.run:
-        results = run_benchmark(args.run, args.cpu, extra, args.save)
+        results = medians([run_benchmark(args.run, args.cpu, extra) for _ in range(max(1, args.rounds))])
+        if args.save:
+            with open(args.save, "w") as f:
+                json.dump(results, f, indent=1)
     else:
         with open(args.json) as f:
             results = json.load(f)
