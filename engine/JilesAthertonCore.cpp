@@ -468,6 +468,7 @@ struct JilesAthertonCore::NewtonLanes
           tolerance (lanesOf (starts, &Start::tolerance)),
           maxIterations (lanesOf (starts, &Start::maxIterations)),
           extrapolated (lanesOf (starts, &Start::extrapolated)),
+          eulerStep (lanesOf (starts, &Start::eulerStep)),
           mag (lanesOf (starts, useCentralDifference ? &Start::extrapolated : &Start::eulerStep)),
           centralDifference (useCentralDifference)
     {
@@ -487,14 +488,19 @@ struct JilesAthertonCore::NewtonLanes
         const double solution = Lanes<V>::get (mag, lane);
         // From an extrapolation farther from the root than a step may move M, the model's own
         // iteration can miss this root or settle on another, far away: judged from there again.
-        const double distance = std::abs (solution - Lanes<V>::get (extrapolated, lane));
-        const bool farFromExtrapolation = distance > maxStepChange * Lanes<V>::get (p.ms, lane);
+        // So is a lane whose Euler step lay that far: alone it is solved so from the start.
+        const bool farFromExtrapolation = fartherThanAStep (solution, lane) || fartherThanAStep (Lanes<V>::get (eulerStep, lane), lane);
         // A central-difference solve is the model's own: its verdict stands.
         return { solution, Lanes<V>::get (slopeAtSolution, lane), converged,
                  ! centralDifference && (Lanes<V>::isSet (doubtful, lane) || ! converged || farFromExtrapolation) };
     }
 
 private:
+    bool fartherThanAStep (double magnetisation, int lane) const noexcept
+    {
+        return std::abs (magnetisation - Lanes<V>::get (extrapolated, lane)) > maxStepChange * Lanes<V>::get (p.ms, lane);
+    }
+
     // The first iteration of a solve with the slope's own derivatives is Halley's: with the
     // second derivative too its error shrinks with the cube of the start's, which saves an
     // iteration wherever the Euler step lands far enough from the root to need a third.
@@ -608,7 +614,7 @@ private:
     Mask runningLanes() const noexcept { return Lanes<V>::unset (finished) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
 
     const SlopeParameters<V> p;
-    const V m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated;
+    const V m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated, eulerStep;
     V mag;
     const bool centralDifference;
     int iteration = 0;
