@@ -284,3 +284,37 @@ TEST (JilesAthertonCore, AStepSolvedToTheRoundingOfItsStartIsSolved)
     }
     EXPECT_EQ (unsolved, 0);
 }
+
+// A cached slope far steeper than the core's own puts the Euler step farther from the
+// extrapolation than a step may move M, while the solution stays within reach of it. Paired
+// with an ordinary core, such a core must still be solved exactly as it is alone.
+TEST (JilesAthertonCore, APairSolvesACoreWithAFarEulerStepAsItIsSolvedAlone)
+{
+    struct Case
+    {
+        double eulerChange, fieldChange, start;
+    };
+    const Case cases[] { { 400000.0, 2.0, -100000.0 }, { 400000.0, 5.0, 200000.0 }, { 450000.0, 20.0, 50000.0 },
+                         { 500000.0, 2.0, 0.0 },       { 500000.0, 5.0, 200000.0 } };
+    for (const auto& c : cases)
+    {
+        JilesAthertonCore steep, ordinary;
+        for (auto* core : { &steep, &ordinary })
+        {
+            core->m = core->mPrev = c.start;
+            core->h = 10.0;
+            core->cachedDirection = core->direction = 1;
+        }
+        steep.cachedSlope = c.eulerChange / c.fieldChange;
+        ordinary.cachedSlope = ordinary.slope (ordinary.m, ordinary.h, 1);
+        auto steepAlone = steep, ordinaryAlone = ordinary;
+
+        JilesAthertonCore::stepPair (steep, 10.0 + c.fieldChange, ordinary, 10.0 + 0.5 * c.fieldChange);
+        steepAlone.step (10.0 + c.fieldChange);
+        ordinaryAlone.step (10.0 + 0.5 * c.fieldChange);
+
+        EXPECT_EQ (steep.mNew, steepAlone.mNew) << c.eulerChange << " " << c.fieldChange << " " << c.start;
+        EXPECT_EQ (ordinary.mNew, ordinaryAlone.mNew) << c.eulerChange << " " << c.fieldChange << " " << c.start;
+        EXPECT_LT (std::abs (steep.mNew - c.start), JilesAthertonCore::maxStepChange * steep.ms) << "solved in one step";
+    }
+}
