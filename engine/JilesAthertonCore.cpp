@@ -385,6 +385,12 @@ bool isFinite (double v) noexcept
 {
     return std::isfinite (v);
 }
+
+// Farther from `from` than one step may move M.
+bool fartherThanAStep (double magnetisation, double from, double ms) noexcept
+{
+    return std::abs (magnetisation - from) > JilesAthertonCore::maxStepChange * ms;
+}
 } // namespace
 
 double langevin (double x) noexcept
@@ -438,7 +444,7 @@ struct JilesAthertonCore::NewtonLanes
 
         // The root lies near the Euler step; this far from the extrapolation the solve would end
         // doubtful and be done again as the model's own.
-        bool eulerStepFarFromExtrapolation() const noexcept { return std::abs (eulerStep - extrapolated) > maxStepChange * ms; }
+        bool eulerStepFarFromExtrapolation() const noexcept { return fartherThanAStep (eulerStep, extrapolated, ms); }
     };
 
     // Such a solve is the model's own from the start.
@@ -468,10 +474,11 @@ struct JilesAthertonCore::NewtonLanes
           tolerance (lanesOf (starts, &Start::tolerance)),
           maxIterations (lanesOf (starts, &Start::maxIterations)),
           extrapolated (lanesOf (starts, &Start::extrapolated)),
-          eulerStep (lanesOf (starts, &Start::eulerStep)),
           mag (lanesOf (starts, useCentralDifference ? &Start::extrapolated : &Start::eulerStep)),
           centralDifference (useCentralDifference)
     {
+        for (int lane = 0; lane < count; ++lane)
+            eulerStepFar[lane] = starts[lane].eulerStepFarFromExtrapolation();
     }
 
     void run() noexcept
@@ -489,18 +496,14 @@ struct JilesAthertonCore::NewtonLanes
         // From an extrapolation farther from the root than a step may move M, the model's own
         // iteration can miss this root or settle on another, far away: judged from there again.
         // So is a lane whose Euler step lay that far: alone it is solved so from the start.
-        const bool farFromExtrapolation = fartherThanAStep (solution, lane) || fartherThanAStep (Lanes<V>::get (eulerStep, lane), lane);
+        const bool farFromExtrapolation
+            = fartherThanAStep (solution, Lanes<V>::get (extrapolated, lane), Lanes<V>::get (p.ms, lane)) || eulerStepFar[lane];
         // A central-difference solve is the model's own: its verdict stands.
         return { solution, Lanes<V>::get (slopeAtSolution, lane), converged,
                  ! centralDifference && (Lanes<V>::isSet (doubtful, lane) || ! converged || farFromExtrapolation) };
     }
 
 private:
-    bool fartherThanAStep (double magnetisation, int lane) const noexcept
-    {
-        return std::abs (magnetisation - Lanes<V>::get (extrapolated, lane)) > maxStepChange * Lanes<V>::get (p.ms, lane);
-    }
-
     // The first iteration of a solve with the slope's own derivatives is Halley's: with the
     // second derivative too its error shrinks with the cube of the start's, which saves an
     // iteration wherever the Euler step lands far enough from the root to need a third.
@@ -614,9 +617,10 @@ private:
     Mask runningLanes() const noexcept { return Lanes<V>::unset (finished) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
 
     const SlopeParameters<V> p;
-    const V m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated, eulerStep;
+    const V m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated;
     V mag;
     const bool centralDifference;
+    bool eulerStepFar[count] {};
     int iteration = 0;
     V previousUpdate {}, slopeAtSolution {}, newtonErrorNumerator {}, newtonErrorDenominator {};
     Mask previousIrreversible = Lanes<V>::empty(), finished = Lanes<V>::empty(), doubtful = Lanes<V>::empty();
