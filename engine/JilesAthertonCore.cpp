@@ -652,7 +652,7 @@ bool JilesAthertonCore::takeSolution (NewtonResult result, double hn) noexcept
     mNew = (mag > limit) ? limit : (mag < -limit ? -limit : mag);
     pendingSlope = result.slopeAtSolution;
     pendingSlopeKnown = result.converged && mNew == mag;
-    return result.converged && isFinite (mag) && std::abs (mag - m) <= maxStepChange * (double) ms;
+    return result.converged && isFinite (mag) && ! fartherThanAStep (mag, m, ms);
 }
 
 bool JilesAthertonCore::newtonStep (double hn) noexcept
