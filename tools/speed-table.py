@@ -43,6 +43,7 @@ def medians(rounds):
     """The first round's results with every number replaced by its median over the rounds."""
     merged = rounds[0]
     tables = [index_results(r) for r in rounds]
+    # The index holds the first round's own entries, so setting them changes merged.
     for key, b in tables[0].items():
         for name, value in b.items():
             if isinstance(value, (int, float)) and not isinstance(value, bool):
