@@ -49,13 +49,9 @@ juce::Image fetchImage (const EmbeddedImage& image, bool doubleResolution)
                             : juce::ImageCache::getFromMemory (image.data, image.size);
 }
 
-// 0 means the project holds no width yet.
-int initialEditorWidth (int storedWidth)
+int initialEditorWidth (std::optional<int> storedWidth)
 {
-    if (storedWidth == 0)
-        return designSize;
-
-    return juce::jlimit (PluginEditor::minimumWidth, PluginEditor::maximumWidth, storedWidth);
+    return juce::jlimit (PluginEditor::minimumWidth, PluginEditor::maximumWidth, storedWidth.value_or (designSize));
 }
 
 bool isGainParameter (const juce::String& parameterID)

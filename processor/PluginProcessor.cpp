@@ -77,6 +77,17 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
     return new PluginEditor (*this);
 }
 
+std::optional<int> PluginProcessor::getEditorWidth() const noexcept
+{
+    const auto width = editorWidth.load (std::memory_order_relaxed);
+    return width == noEditorWidth ? std::nullopt : std::optional<int> ((int) width);
+}
+
+void PluginProcessor::setEditorWidth (std::optional<int> width) noexcept
+{
+    editorWidth.store (width ? (juce::int64) *width : noEditorWidth, std::memory_order_relaxed);
+}
+
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = valueTreeState.copyState();

@@ -8,6 +8,8 @@
 #include "processor/CrossfadeRamp.h"
 
 #include <atomic>
+#include <limits>
+#include <optional>
 #include <vector>
 
 // Over-aligned because each engine's scope ring keeps its counters on their own cache lines.
@@ -42,9 +44,10 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
 
-    // The editor's window width, kept with the project; 0 means none is stored.
-    int getEditorWidth() const noexcept { return editorWidth.load (std::memory_order_relaxed); }
-    void setEditorWidth (int width) noexcept { editorWidth.store (width, std::memory_order_relaxed); }
+    // The editor's window width, kept with the project; nothing when the project holds none.
+    // A stored width is kept as it is, even 0 or one outside the window's limits.
+    std::optional<int> getEditorWidth() const noexcept;
+    void setEditorWidth (std::optional<int> width) noexcept;
 
     // The folder the feedback feature uses: feedbackFolder when set, else the default one.
     juce::File getFeedbackFolder() const;
@@ -131,7 +134,9 @@ private:
     // Serialises latency reports from the host's thread and the message thread.
     juce::CriticalSection latencyReportLock;
 
-    std::atomic<int> editorWidth { 0 };
+    // Wider than int, so "none" can never be a stored width.
+    static constexpr juce::int64 noEditorWidth = std::numeric_limits<juce::int64>::min();
+    std::atomic<juce::int64> editorWidth { noEditorWidth };
 
     // A later plug-in version's state is carried through a save in this one; the lock is never
     // held together with the parameter tree's own.

@@ -358,15 +358,32 @@ bool binaryAttributesAreSound (const juce::XmlElement& element)
     return true;
 }
 
-int readEditorWidth (const juce::XmlElement& root)
+// Text that does not start with a number (after blanks and a sign) holds no width; JUCE would
+// read it as 0, the narrowest a window may be asked for.
+bool startsWithANumber (const juce::String& text)
 {
-    if (! root.hasAttribute (editorWidthProperty.toString()))
-        return 0;
+    auto p = text.trimStart().getCharPointer();
 
-    const auto width = root.getStringAttribute (editorWidthProperty).getDoubleValue();
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    if (*p == '.')
+        ++p;
+
+    return p.isDigit();
+}
+
+std::optional<int> readEditorWidth (const juce::XmlElement& root)
+{
+    const auto text = root.getStringAttribute (editorWidthProperty);
+
+    if (! startsWithANumber (text))
+        return {};
+
+    const auto width = text.getDoubleValue();
 
     if (! std::isfinite (width))
-        return 0;
+        return {};
 
     return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), width);
 }
@@ -475,8 +492,8 @@ void writeStateChunk (juce::ValueTree state, const StateExtras& extras,
     xml->setAttribute (StateStatics::stateVersion, carriesLaterState ? extras.storedStateVersion : 1);
     xml->setAttribute (StateStatics::pluginVersion, versionString);
 
-    if (extras.editorWidth != 0)
-        putAttributeFirst (*xml, editorWidthProperty, juce::String (extras.editorWidth));
+    if (extras.editorWidth)
+        putAttributeFirst (*xml, editorWidthProperty, juce::String (*extras.editorWidth));
 
     juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }

@@ -7,7 +7,7 @@
 // What the processor keeps beside its parameter tree and writes into every state chunk.
 struct StateExtras
 {
-    int editorWidth = 0;          // 0: no width stored
+    std::optional<int> editorWidth; // nothing: no width stored
     int storedStateVersion = 0;   // version of a later plug-in's state being carried, else 0
     juce::ValueTree futureParams; // that state's PARAM entries this build does not know
 };

@@ -169,15 +169,15 @@ TEST_F (EditorWindow, HasTheLogoMarkInEachSkinsColour)
 //==============================================================================
 TEST_F (EditorWindow, OpeningWritesNoWidthAndTellsTheHostNothing)
 {
-    for (auto stored : { 0, 800 })
+    for (auto stored : { std::optional<int>(), std::optional<int> (800) })
     {
         processor.setEditorWidth (stored);
         HostEventRecorder host (processor);
         openEditor (processor).reset();
 
         EXPECT_EQ (processor.getEditorWidth(), stored);
-        EXPECT_TRUE (host.changeNotices.empty()) << "stored " << stored;
-        EXPECT_TRUE (host.events.empty()) << "stored " << stored;
+        EXPECT_TRUE (host.changeNotices.empty()) << "stored " << stored.value_or (-1);
+        EXPECT_TRUE (host.events.empty()) << "stored " << stored.value_or (-1);
     }
 }
 
@@ -247,7 +247,8 @@ TEST (EditorWidth, ARestoredProjectOpensTheEditorAtItsWidthWithinLimits)
 {
     struct Case { const char* stored; int expectedSide; };
     for (auto c : { Case { nullptr, 600 }, Case { "800", 800 }, Case { "300", 450 }, Case { "2000", 1200 },
-                    Case { "abc", 600 }, Case { "nan", 600 }, Case { "-5", 450 }, Case { "99999999999", 1200 } })
+                    Case { "0", 450 }, Case { "abc", 600 }, Case { "nan", 600 }, Case { "-5", 450 },
+                    Case { "99999999999", 1200 } })
     {
         PluginProcessor processor;
         restoreChunkWithEditorWidth (processor, c.stored);
@@ -331,7 +332,7 @@ TEST (EditorLifecycle, AHundredEditorsComeAndGoWithoutTouchingTheAudio)
     }
 
     EXPECT_EQ (withEditors.getActiveEditor(), nullptr);
-    EXPECT_EQ (withEditors.getEditorWidth(), 0);
+    EXPECT_EQ (withEditors.getEditorWidth(), std::nullopt);
     for (auto* param : withEditors.getParameters())
         EXPECT_EQ (param->getValue(), param->getDefaultValue()) << param->getName (100);
 }

@@ -213,13 +213,13 @@ TEST_F (StateTest, EditorWidthTravelsAsTheFirstRootAttribute)
     struct Case
     {
         const char* attribute;
-        int expectedWidth;
+        std::optional<int> expectedWidth;
     };
 
     const Case cases[] = {
         { "uiEditorWidth=\"900\"", 900 }, { "uiEditorWidth=\"300\"", 300 }, { "uiEditorWidth=\"2000\"", 2000 },
-        { "uiEditorWidth=\"812.7\"", 812 }, { "uiEditorWidth=\"nan\"", 0 }, { "uiEditorWidth=\"inf\"", 0 },
-        { "", 0 },
+        { "uiEditorWidth=\"812.7\"", 812 }, { "uiEditorWidth=\"0\"", 0 }, { "uiEditorWidth=\"-5\"", -5 },
+        { "uiEditorWidth=\"nan\"", {} }, { "uiEditorWidth=\"inf\"", {} }, { "uiEditorWidth=\"abc\"", {} }, { "", {} },
     };
 
     for (const auto& c : cases)
@@ -228,8 +228,8 @@ TEST_F (StateTest, EditorWidthTravelsAsTheFirstRootAttribute)
         load (wrap (stateXml (std::string ("foo=\"bar\" ") + c.attribute + " stateVersion=\"1\"", knownParams())));
         EXPECT_EQ (processor.getEditorWidth(), c.expectedWidth) << c.attribute;
 
-        const auto root = c.expectedWidth != 0 ? "uiEditorWidth=\"" + std::to_string (c.expectedWidth) + "\" foo=\"bar\""
-                                               : std::string ("foo=\"bar\"");
+        const auto root = c.expectedWidth ? "uiEditorWidth=\"" + std::to_string (*c.expectedWidth) + "\" foo=\"bar\""
+                                          : std::string ("foo=\"bar\"");
         EXPECT_EQ (xmlTextOf (save()), stateXml (root + " stateVersion=\"1\" pluginVersion=\"1.0.0\"", knownParams()));
     }
 }
