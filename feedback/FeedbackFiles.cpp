@@ -1,5 +1,7 @@
 #include "feedback/FeedbackFiles.h"
 
+#include <vector>
+
 #include "feedback/JsonWriter.h"
 
 namespace
@@ -16,6 +18,40 @@ bool isNoFolder (const juce::File& folder)
 bool ensureDirectory (const juce::File& folder)
 {
     return folder.isDirectory() || folder.createDirectory().wasOk();
+}
+
+bool startsWithUtf16ByteOrderMark (const juce::MemoryBlock& bytes)
+{
+    return bytes.getSize() >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes.getData())
+            || juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes.getData()));
+}
+
+// juce::String::createStringFromData takes each UTF-16 unit as a character of its own, which
+// splits an emoji into two lone surrogates: text that no longer makes valid UTF-8.
+juce::String decodeUtf16 (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const bool bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data);
+    const auto numUnits = bytes.getSize() / 2 - 1;
+    std::vector<juce::CharPointer_UTF16::CharType> units (numUnits + 1, 0);
+
+    for (size_t i = 0; i < numUnits; ++i)
+    {
+        const auto* unit = data + 2 * (i + 1);
+        units[i] = (juce::CharPointer_UTF16::CharType) (bigEndian ? juce::ByteOrder::bigEndianShort (unit)
+                                                                  : juce::ByteOrder::littleEndianShort (unit));
+    }
+
+    return juce::String (juce::CharPointer_UTF16 (units.data()));
+}
+
+juce::String decodeText (const juce::MemoryBlock& bytes)
+{
+    if (startsWithUtf16ByteOrderMark (bytes))
+        return decodeUtf16 (bytes);
+
+    return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
 }
 
 // A file that is there but cannot be read (locked, or a read error) must never be taken for an
@@ -118,6 +154,18 @@ bool readWholeFile (const juce::File& file, juce::MemoryBlock& content)
     return in.getStatus().wasOk();
 }
 
+bool readTextFile (const juce::File& file, juce::String& text)
+{
+    juce::MemoryBlock bytes;
+    text = {};
+
+    if (! readWholeFile (file, bytes))
+        return false;
+
+    text = decodeText (bytes);
+    return true;
+}
+
 bool replaceFileAtomically (const juce::File& target, const juce::String& text)
 {
     if (isNoFolder (target))
@@ -146,12 +194,12 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text)
 FeedbackState loadState (const juce::File& folder)
 {
     FeedbackState state;
-    juce::MemoryBlock content;
+    juce::String text;
 
-    if (isNoFolder (folder) || ! readWholeFile (getStateFile (folder), content))
+    if (isNoFolder (folder) || ! readTextFile (getStateFile (folder), text))
         return state;
 
-    const auto parsed = juce::JSON::parse (content.toString());
+    const auto parsed = juce::JSON::parse (text);
 
     if (auto* object = parsed.getDynamicObject())
     {

@@ -46,6 +46,12 @@ bool storeFeedback (const juce::File& folder, FeedbackStage stage, const juce::S
 // Reads a whole file; false when it is missing or cannot be read.
 bool readWholeFile (const juce::File& file, juce::MemoryBlock& content);
 
+// Reads a file's text as juce::File::loadFileAsString decodes it: UTF-16 behind its byte-order
+// mark, else UTF-8 (a byte-order mark skipped) or, for bytes that are not UTF-8, Windows-1252.
+// Unlike JUCE it keeps UTF-16 surrogate pairs whole. False when the file is missing or cannot
+// be read, which is not the same as an empty file.
+bool readTextFile (const juce::File& file, juce::String& text);
+
 // Replaces the target through a hidden temporary file beside it that is written, flushed and
 // checked first; on any failure the target is untouched and no temporary file is left.
 bool replaceFileAtomically (const juce::File& target, const juce::String& text);

@@ -12,9 +12,9 @@ bool isRecordFile (const juce::File& file)
     return ! file.getFileName().startsWithChar ('.') && file.hasFileExtension (".json");
 }
 
-bool holdsJsonObject (const juce::MemoryBlock& content)
+bool holdsJsonObject (const juce::String& text)
 {
-    return juce::JSON::parse (content.toString()).getDynamicObject() != nullptr;
+    return juce::JSON::parse (text).getDynamicObject() != nullptr;
 }
 
 // The answer is not used; reading a bounded part of it lets the server finish cleanly without
@@ -35,10 +35,11 @@ void discardAnswer (juce::WebInputStream& request)
 }
 
 // The status code of the answer, or 0 when none came back. Redirects are not followed, so
-// the record can only ever reach the endpoint that was configured.
-int postRecord (const juce::String& url, const juce::MemoryBlock& body, const OutboxSendOptions& options)
+// the record can only ever reach the endpoint that was configured. The body is the text's
+// UTF-8, whatever encoding its file had.
+int postRecord (const juce::String& url, const juce::String& text, const OutboxSendOptions& options)
 {
-    juce::WebInputStream request (juce::URL::createWithoutParsing (url).withPOSTData (body), true);
+    juce::WebInputStream request (juce::URL::createWithoutParsing (url).withPOSTData (text), true);
     request.withExtraHeaders ("Content-Type: application/json")
         .withCustomRequestCommand ("POST")
         .withConnectionTimeout (options.connectionTimeoutMs)
@@ -96,19 +97,19 @@ int sendOutbox (const juce::File& folder, const juce::String& url, std::function
         if (shouldCancel && shouldCancel())
             break;
 
-        juce::MemoryBlock content;
+        juce::String text;
 
         // Gone since the listing, or locked: either way it is not ours to delete now.
-        if (! readWholeFile (file, content))
+        if (! readTextFile (file, text))
             continue;
 
-        if (! holdsJsonObject (content))
+        if (! holdsJsonObject (text))
         {
             file.deleteFile();
             continue;
         }
 
-        if (! isDeliveredStatus (postRecord (url, content, options)))
+        if (! isDeliveredStatus (postRecord (url, text, options)))
             break;
 
         file.deleteFile();

@@ -242,6 +242,42 @@ TEST (FeedbackFiles, StateThatIsNotAnObjectLoadsEmptyAndIsReplaced)
     }
 }
 
+TEST (FeedbackFiles, StateWithAByteOrderMarkIsReadAndKept)
+{
+    const auto stateText = [] (const std::string& installId) {
+        return "{\"installId\": \"" + installId + "\", \"firstRunMs\": 1765792800000, \"day7Done\": true}";
+    };
+    const auto emojiId = juce::String::fromUTF8 ("id-\xc3\xa9-\xf0\x9f\x98\x80");
+    const auto plain = stateText (emojiId.toStdString());
+
+    struct Case { const char* encoding; std::string bytes; juce::String installId; };
+    const Case cases[] = {
+        { "UTF-8", plain, emojiId },
+        { "UTF-8 with a byte-order mark", utf8ByteOrderMark + plain, emojiId },
+        { "UTF-16 LE", utf16WithByteOrderMark (plain, false), emojiId },
+        { "UTF-16 BE", utf16WithByteOrderMark (plain, true), emojiId },
+        // Not UTF-8, so read as Windows-1252.
+        { "invalid UTF-8", stateText ("id-\xe9-\x80"), juce::String::fromUTF8 ("id-\xc3\xa9-\xe2\x82\xac") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.encoding);
+        TempFolder temp;
+        writeBytes (getStateFile (temp.folder), c.bytes);
+
+        const auto loaded = loadState (temp.folder);
+        EXPECT_EQ (loaded.installId, c.installId);
+        EXPECT_EQ (loaded.firstRunMs, firstRun);
+        EXPECT_TRUE (loaded.day7Done);
+
+        const auto kept = loadOrCreateState (temp.folder, storedAt);
+        EXPECT_EQ (kept.installId, c.installId);
+        EXPECT_EQ (kept.firstRunMs, firstRun);
+        EXPECT_EQ (fileBytes (getStateFile (temp.folder)), c.bytes);
+    }
+}
+
 TEST (FeedbackFiles, InstallStateIsCreatedOnceAndCompletedWhenPartial)
 {
     TempFolder temp;

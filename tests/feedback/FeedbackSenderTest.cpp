@@ -86,6 +86,38 @@ TEST (FeedbackSender, RequestIsAJsonPostOfTheFileBytes)
     EXPECT_FALSE (record.exists());
 }
 
+TEST (FeedbackSender, RecordWithAByteOrderMarkIsPostedAsUtf8)
+{
+    const std::string record = "{\"id\": \"r\", \"text\": \"caf\xc3\xa9 \xf0\x9f\x98\x80\"}";
+    const auto text = juce::String::fromUTF8 (record.c_str());
+
+    struct Case { const char* encoding; std::string bytes; std::vector<std::string> posted; };
+    const Case cases[] = {
+        { "UTF-8", record, { record } },
+        { "UTF-8 with a byte-order mark", utf8ByteOrderMark + record, { record } },
+        { "UTF-16 LE, emoji as a surrogate pair", utf16WithByteOrderMark (text, false), { record } },
+        { "UTF-16 BE, emoji as a surrogate pair", utf16WithByteOrderMark (text, true), { record } },
+        // Not UTF-8, so read as Windows-1252 and posted as its UTF-8.
+        { "invalid UTF-8", "{\"id\": \"r\", \"text\": \"caf\xe9 \x80\"}", { "{\"id\": \"r\", \"text\": \"caf\xc3\xa9 \xe2\x82\xac\"}" } },
+        { "a UTF-8 byte-order mark only", utf8ByteOrderMark, {} },
+        { "a UTF-16 byte-order mark only", utf16WithByteOrderMark ({}, false), {} },
+        { "UTF-16 array", utf16WithByteOrderMark ("[1, 2]", true), {} },
+        { "UTF-8 text with a byte-order mark", utf8ByteOrderMark + "hello", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.encoding);
+        Outbox outbox;
+        const auto file = outbox.add ("r.json", c.bytes);
+        Server server;
+
+        EXPECT_EQ (sendOutbox (outbox.folder(), server.url(), {}), (int) c.posted.size());
+        EXPECT_EQ (bodiesSeenBy (server), c.posted);
+        EXPECT_FALSE (file.exists());
+    }
+}
+
 TEST (FeedbackSender, OnlyVisibleJsonFilesOfTheOutboxAreSentOrDeleted)
 {
     Outbox outbox;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include <juce_core/juce_core.h>
 
@@ -64,6 +65,25 @@ inline void writeBytes (const juce::File& file, const std::string& bytes)
         file.deleteFile() && file.create();
     else
         file.replaceWithData (bytes.data(), bytes.size());
+}
+
+inline const std::string utf8ByteOrderMark = "\xef\xbb\xbf";
+
+// The text as UTF-16 in the given byte order, behind its byte-order mark.
+inline std::string utf16WithByteOrderMark (const juce::String& text, bool bigEndian)
+{
+    std::string bytes;
+    const auto put = [&] (juce::uint16 unit) {
+        const auto high = (char) (unit >> 8), low = (char) (unit & 0xff);
+        bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+    };
+
+    put (0xfeff);
+
+    for (auto* unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
+        put ((juce::uint16) *unit);
+
+    return bytes;
 }
 
 // Every file below the folder whose name starts with "." (temporary files of a write).
