@@ -426,7 +426,9 @@ void PluginEditor::setVintageSkin (bool vintage)
     applySkin();
 }
 
-// The fade: ten ticks from black to clear; the tick after that stops the timer.
+// The fade: ten ticks from black to clear; the tick after that stops the timer. Each frame is
+// painted at once rather than at the window's next refresh, so that paint is over long before
+// the next tick is due instead of holding it back.
 void PluginEditor::timerCallback()
 {
     if (fadeAlpha > 0.0f)
@@ -435,6 +437,9 @@ void PluginEditor::timerCallback()
         stopTimer();
 
     repaint();
+
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 //==============================================================================
@@ -443,7 +448,19 @@ juce::Font getTitleFont()
     return getUiFont (18.0f, true).withExtraKerningFactor (0.21f);
 }
 
+// The background changes only with the skin, the Vintage bypass lamp and the window's pixels,
+// so a paint at a size already drawn copies it.
 void PluginEditor::paintContent (juce::Graphics& g)
+{
+    background.paint (g, content.getWidth(), content.getHeight(), backgroundKey(), [this] (juce::Graphics& layer) { paintBackground (layer); });
+}
+
+int PluginEditor::backgroundKey() const
+{
+    return vintageSkin ? (vintageBypass.getToggleState() ? 2 : 1) : 0;
+}
+
+void PluginEditor::paintBackground (juce::Graphics& g)
 {
     if (vintageSkin)
         paintVintageFaceplate (g);
@@ -540,33 +557,45 @@ void PluginEditor::paintContentOverChildren (juce::Graphics& g)
     }
     else if (feedbackCard == nullptr && vintageSkin)
     {
-        paintVintageLighting (g);
+        vintageLighting.paint (g, content.getWidth(), content.getHeight(), 0, [this] (juce::Graphics& layer) { paintVintageLighting (layer); });
     }
 }
 
+// Each gradient is clear beyond a part of the window, so it is filled only where it is not (and a
+// unit beyond, so the edge of a fill never falls on a pixel it colours): the same pixels for less.
 void PluginEditor::paintVintageLighting (juce::Graphics& g)
 {
     const auto area = content.getLocalBounds().toFloat();
     const auto w = area.getWidth();
     const auto h = area.getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x29ffe2b8), w * 0.5f, -0.08f * h,
-                                             juce::Colour (0x00ffe2b8), w * 0.5f, 0.55f * h, true));
-    g.fillRect (area);
+    const juce::Point<float> lightCentre (w * 0.5f, -0.08f * h), lightEdge (w * 0.5f, 0.55f * h);
+    const auto lightRadius = lightCentre.getDistanceFrom (lightEdge);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x29ffe2b8), lightCentre, juce::Colour (0x00ffe2b8), lightEdge, true));
+    g.fillRect (area.getIntersection (juce::Rectangle<float> (2.0f * lightRadius, 2.0f * lightRadius).withCentre (lightCentre).expanded (1.0f)));
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), 0.0f, 0.4f * h,
+    const auto floorTop = 0.4f * h;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), 0.0f, floorTop,
                                              juce::Colour (0x4c000000), 0.0f, h, false));
-    g.fillRect (area);
+    g.fillRect (area.withTop (floorTop - 1.0f));
 
+    constexpr auto clearFrom = 0.22f, clearTo = 0.78f;
     juce::ColourGradient sides (juce::Colour (0x2e000000), 0.0f, 0.0f, juce::Colour (0x2e000000), w, 0.0f, false);
-    sides.addColour (0.22, juce::Colour (0x00000000));
-    sides.addColour (0.78, juce::Colour (0x00000000));
+    sides.addColour (clearFrom, juce::Colour (0x00000000));
+    sides.addColour (clearTo, juce::Colour (0x00000000));
     g.setGradientFill (sides);
-    g.fillRect (area);
+    g.fillRect (area.withRight (clearFrom * w + 1.0f));
+    g.fillRect (area.withLeft (clearTo * w - 1.0f));
 }
 
+// A translucent mark is drawn through a layer as large as the clip, so the clip is kept to the
+// mark's own area (and a margin for its edges).
 void PluginEditor::drawLogo (juce::Graphics& g, bool vintage)
 {
     if (const auto& mark = logo[vintage ? 1 : 0])
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (logoArea.expanded (2.0f).getSmallestIntegerContainer());
         mark->drawWithin (g, logoArea, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, vintage ? 1.0f : 0.85f);
+    }
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/BetaFeedbackCard.h"
+#include "editor/CachedLayer.h"
 #include "editor/KnobGroup.h"
 #include "editor/ModernLookAndFeel.h"
 #include "editor/QVScopeComponent.h"
@@ -66,6 +67,8 @@ private:
     void setVintageSkin (bool vintage);
 
     void paintContent (juce::Graphics&);
+    int backgroundKey() const;
+    void paintBackground (juce::Graphics&);
     void paintModernBackground (juce::Graphics&);
     void paintVintageFaceplate (juce::Graphics&);
     void paintContentOverChildren (juce::Graphics&);
@@ -110,6 +113,8 @@ private:
     QVScopeComponent scope;
     juce::TooltipWindow tooltipWindow { this, 650 };
     juce::ComponentBoundsConstrainer constrainer;
+    CachedLayer background { CachedLayer::Kind::opaque };
+    CachedLayer vintageLighting { CachedLayer::Kind::translucent };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

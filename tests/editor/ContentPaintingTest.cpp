@@ -1,5 +1,7 @@
 #include "SkinFixture.h"
 
+#include "PictureComparison.h"
+
 #include "BinaryData.h"
 #include "feedback/FeedbackFiles.h"
 
@@ -194,5 +196,41 @@ TEST_F (SkinFixture, OverlaysAreTheFadeOrElseTheVintageLightingUnlessACardIsShow
             EXPECT_NEAR (middle.getAlpha(), c.expectFadeAlphaByte, 1);
             EXPECT_EQ (brightness (corner), 0);
         }
+    }
+}
+
+// The background and the Vintage lighting are kept as images of the window's pixels; copied, they
+// must look as they do drawn straight into the window, at any size and display scale. The
+// background's copy is exact; the lighting's three gradients, blended into one layer first, may
+// round a level or two differently, within what the README's pictures are held to everywhere.
+TEST_F (SkinFixture, CachedLayersLookAsIfDrawnEveryTime)
+{
+    struct Case
+    {
+        bool vintage;
+        bool bypassed;
+        int width;
+        float scale;
+    };
+
+    for (auto c : { Case { true, false, 450, 1.0f }, Case { true, false, 600, 1.0f }, Case { true, false, 1200, 1.0f },
+                    Case { true, false, 600, 2.5f }, Case { true, true, 600, 1.0f }, Case { false, false, 450, 1.0f },
+                    Case { false, false, 600, 1.0f }, Case { false, false, 1200, 1.0f }, Case { false, false, 600, 2.5f } })
+    {
+        SCOPED_TRACE ((c.vintage ? "Vintage " : "Modern ") + juce::String (c.width) + " at " + juce::String (c.scale)
+                      + (c.bypassed ? ", bypassed" : ""));
+        setPlainValue (processor, ParamIDs::bypass, c.bypassed ? 1.0f : 0.0f);
+        processor.setEditorWidth (c.width);
+        auto editor = openEditorInSkin (processor, c.vintage);
+        const auto window = [&] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, c.scale); };
+
+        window();
+        const auto copied = window();
+        EditorTestAccess::setLayerCaching (*editor, false);
+        const auto drawn = window();
+
+        const auto difference = comparePictures (drawn, copied);
+        EXPECT_TRUE (difference.matches()) << difference.describe();
+        EXPECT_LE (difference.largestChannelDifference, PictureDifference::channelTolerance) << difference.describe();
     }
 }

@@ -1,7 +1,9 @@
 #include "EditorRig.h"
+#include "PictureComparison.h"
 
 #include <iostream>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -15,7 +17,7 @@ struct Shot
 
 // Both skins at the default and the largest window, and the Vintage skin once on a display
 // that puts 2.5 physical pixels under each design unit, where the "_2x" images are drawn.
-const Shot allShots[] {
+const std::vector<Shot> allShots {
     { "vintage-600", true, 600, 1.0f },
     { "vintage-1200", true, 1200, 1.0f },
     { "modern-600", false, 600, 1.0f },
@@ -23,7 +25,7 @@ const Shot allShots[] {
     { "vintage-600-at-2.5x", true, 600, 2.5f },
 };
 
-const Shot readmeShots[] {
+const std::vector<Shot> readmeShots {
     { "editor-vintage", true, 600, 1.0f },
     { "editor-modern", false, 600, 1.0f },
 };
@@ -44,14 +46,19 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-// A picture that came out blank is an error.
-bool takeShot (const Shot& shot, const juce::File& folder)
+juce::Image takeShot (const Shot& shot)
 {
     EditorRig rig (shot.vintage, shot.width);
     if (! shot.vintage)
         rig.playSine (0.5);
 
-    const auto image = rig.snapshot (shot.scale);
+    return rig.snapshot (shot.scale);
+}
+
+// A picture that came out blank is an error.
+bool writeShot (const Shot& shot, const juce::File& folder)
+{
+    const auto image = takeShot (shot);
     const auto file = folder.getChildFile (juce::String (shot.name) + ".png");
     const auto colours = countColours (image);
 
@@ -72,20 +79,67 @@ bool takeShot (const Shot& shot, const juce::File& folder)
 
     return true;
 }
+
+bool reportComparison (const juce::String& what, const juce::Image& expected, const juce::Image& actual)
+{
+    const auto difference = comparePictures (expected, actual);
+    std::cout << what << ": " << difference.describe() << (difference.matches() ? "" : ": out of date") << std::endl;
+    return difference.matches();
+}
+
+juce::Image loadPng (const juce::File& file)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (file);
+    if (! image.isValid())
+        std::cerr << "cannot read " << file.getFullPathName() << "\n";
+    return image;
+}
+
+// Draws the README's pictures afresh and compares them with the committed ones.
+bool checkReadmeShots (const juce::File& folder)
+{
+    bool ok = true;
+    for (const auto& shot : readmeShots)
+    {
+        const auto file = folder.getChildFile (juce::String (shot.name) + ".png");
+        ok = reportComparison (file.getFullPathName(), loadPng (file), takeShot (shot)) && ok;
+    }
+    return ok;
+}
+
+juce::File argumentFile (const char* argument)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+}
+
+int usage()
+{
+    std::cerr << "usage: editor-snapshot <folder> [--readme]\n"
+                 "       editor-snapshot --check <folder>\n"
+                 "       editor-snapshot --compare <expected.png> <actual.png>\n"
+                 "  writes PNGs of the whole editor in both skins at 600 and 1200 pixels and one at a\n"
+                 "  display scale of 2.5; with --readme only the two pictures the README shows.\n"
+                 "  --check draws the README's two pictures and compares them with those in the folder;\n"
+                 "  --compare compares two pictures. Both end with status 1 when a picture is out of date.\n";
+    return 2;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc < 2 || (argc == 3 && juce::String (argv[2]) != "--readme") || argc > 3)
-    {
-        std::cerr << "usage: editor-snapshot <folder> [--readme]\n"
-                     "  writes PNGs of the whole editor in both skins at 600 and 1200 pixels and one at a\n"
-                     "  display scale of 2.5; with --readme only the two pictures the README shows\n";
-        return 2;
-    }
+    const juce::String mode (argc > 1 ? argv[1] : "");
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    if (! folder.createDirectory())
+    if (mode == "--compare" && argc == 4)
+        return reportComparison (argv[3], loadPng (argumentFile (argv[2])), loadPng (argumentFile (argv[3]))) ? 0 : 1;
+
+    const auto check = mode == "--check" && argc == 3;
+    const auto readme = argc == 3 && juce::String (argv[2]) == "--readme";
+
+    if (! check && ! readme && argc != 2)
+        return usage();
+
+    const auto folder = argumentFile (argv[check ? 2 : 1]);
+    if (! check && ! folder.createDirectory())
     {
         std::cerr << "cannot create " << folder.getFullPathName() << "\n";
         return 1;
@@ -94,14 +148,12 @@ int main (int argc, char* argv[])
     TemporaryUserFolder userFolder;
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const auto readme = argc == 3;
+    if (check)
+        return checkReadmeShots (folder) ? 0 : 1;
+
     bool ok = true;
-    if (readme)
-        for (const auto& shot : readmeShots)
-            ok = takeShot (shot, folder) && ok;
-    else
-        for (const auto& shot : allShots)
-            ok = takeShot (shot, folder) && ok;
+    for (const auto& shot : readme ? readmeShots : allShots)
+        ok = writeShot (shot, folder) && ok;
 
     return ok ? 0 : 1;
 }
