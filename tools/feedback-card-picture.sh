@@ -2,16 +2,31 @@
 # Remakes docs/feedback-card.png: the editor as a user sees it once the plug-in has been in use
 # for a week, shown by the headless host from the built bundle under a virtual X display.
 #
-#   bash tools/feedback-card-picture.sh [build tree, default build/release]
+#   bash tools/feedback-card-picture.sh [build tree, default build/release] [--check]
 #
-# It runs in a throwaway home folder with an install state dated eight days back and an empty
-# outbox, so nothing of the user's is read or changed and nothing is posted anywhere.
+# With --check it makes the picture aside and compares it with the committed one instead (status
+# 1 when that is out of date, 77 without xvfb-run). It runs in a throwaway home folder with an
+# install state dated eight days back and an empty outbox, so nothing of the user's is read or
+# changed and nothing is posted anywhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build="${1:-build/release}"
+build=build/release
+check=false
+for argument in "$@"; do
+    case "$argument" in
+        --check) check=true ;;
+        *) build="$argument" ;;
+    esac
+done
 host="$build/tools/HeadlessHost/headless-host"
 bundle="$build/KestrineVesk_artefacts/Release/VST3/Kestrine Vesk.vst3"
+committed=docs/feedback-card.png
+
+if ! command -v xvfb-run > /dev/null; then
+    echo "xvfb-run is not installed" >&2
+    exit 77
+fi
 
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
@@ -21,6 +36,14 @@ first_run_ms=$(( $(date +%s%3N) - 8 * 86400000 ))
 printf '{\r\n  "installId": "%s",\r\n  "firstRunMs": %s,\r\n  "day7Done": false\r\n}' \
     "$(cat /proc/sys/kernel/random/uuid)" "$first_run_ms" > "$folder/state.json"
 
+picture="$committed"
+$check && picture="$home/feedback-card.png"
+
 HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-    xvfb-run -a -s "-screen 0 1400x1400x24" "$host" editor "$bundle" --width 600 --png docs/feedback-card.png
-echo "Wrote docs/feedback-card.png"
+    xvfb-run -a -s "-screen 0 1400x1400x24" "$host" editor "$bundle" --width 600 --png "$picture" > /dev/null
+
+if $check; then
+    "$build/tools/EditorSnapshot/editor-snapshot" --compare "$committed" "$picture"
+else
+    echo "Wrote $committed"
+fi
