@@ -107,13 +107,12 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
 
 int main (int argc, char* argv[])
 {
-    if (argc < 2)
+    if (argc != 2)
     {
-        std::cerr << "usage: BhLoops <output.png> [--quick]\n";
+        std::cerr << "usage: BhLoops <output.png>\n";
         return 2;
     }
     const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    const bool quick = argc > 2 && juce::String (argv[2]) == "--quick";
 
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -130,7 +129,7 @@ int main (int argc, char* argv[])
     {
         std::vector<Loop> loops;
         for (float hysteresis : hysteresisSteps)
-            loops.push_back (measureLoop (character, hysteresis, 1.0, quick ? 0.1 : 1.0, quick ? 2 : 20));
+            loops.push_back (measureLoop (character, hysteresis, 1.0, 1.0, 20));
 
         const auto profile = makeTransformerProfile (profileIndexForMode (character));
         drawPanel (g, juce::Rectangle<float> ((float) (character * panel), 10.0f, (float) panel, (float) panel),
