@@ -7,7 +7,7 @@
 # libraries Debian lacks for MinGW come from tools/build-windows-deps.sh (cached per user).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh plugin windows
 source tools/build-env.sh
 
 build=build/windows

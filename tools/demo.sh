@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the plug-in, installs it into the per-user VST3 folder and
-# renders a short demo through the installed bundle with the headless host.
+# Installs what the plug-in and the headless host need, builds just those two, installs the
+# plug-in into the per-user VST3 folder and renders a short demo through the installed bundle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh plugin
 source tools/build-env.sh
 
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+# A tree of its own without the tests, benchmarks and artwork generator, so none of their
+# packages is needed; the compiler cache serves the same objects to the test build later.
+build=build/plugin
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCHMARKS=OFF -DKV_BUILD_ARTWORK_GENERATOR=OFF >/dev/null
+cmake --build "$build" -j "$KV_JOBS" --target KestrineVesk_VST3 HeadlessHost
 
-bundle="build/release/KestrineVesk_artefacts/Release/VST3/Kestrine Vesk.vst3"
+bundle="$build/KestrineVesk_artefacts/Release/VST3/Kestrine Vesk.vst3"
 installed="$HOME/.vst3/Kestrine Vesk.vst3"
 mkdir -p "$HOME/.vst3"
 rm -rf "$installed"
 cp -r "$bundle" "$HOME/.vst3/"
 echo "Installed: $installed"
 
-host=build/release/tools/HeadlessHost/headless-host
+host="$build/tools/HeadlessHost/headless-host"
 demo="$(pwd)/build/demo"
 mkdir -p "$demo"
 "$host" demo-signal "$demo/demo-input.wav"

@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the tools need. Safe to run again.
+# Installs the Debian packages for one or more purposes. Safe to run again.
+#
+#   bash tools/install-deps.sh plugin [tests] [windows]
+#
+#   plugin   the Linux plug-in and the headless host (tools/demo.sh)
+#   tests    the test suite, the sanitizer builds, the benchmarks and the other tools
+#   windows  the Windows cross-build and its tests under wine (tools/build-windows.sh)
 set -euo pipefail
 
-packages=(
-    cmake ninja-build ccache pkg-config g++ clang-14 libclang-rt-14-dev
-    juce-modules-source googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
-    libcurl4-gnutls-dev libcurl3-gnutls ca-certificates openssl python3
-    libimagequant-dev
-    # The Windows cross-build and its tests under wine (tools/build-windows.sh).
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-    libz-mingw-w64-dev wine wine64 dpkg-dev
-)
+plugin=(cmake ninja-build ccache pkg-config g++ juce-modules-source libcurl4-gnutls-dev libcurl3-gnutls ca-certificates)
+tests=(clang-14 libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev libimagequant-dev
+       xvfb xauth openssl python3)
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
+         googletest dpkg-dev wine wine64)
+
+[ $# -gt 0 ] || { echo "usage: install-deps.sh plugin|tests|windows..." >&2; exit 2; }
+
+packages=()
+for purpose in "$@"; do
+    case "$purpose" in
+        plugin) packages+=("${plugin[@]}") ;;
+        tests) packages+=("${tests[@]}") ;;
+        windows) packages+=("${windows[@]}") ;;
+        *) echo "install-deps.sh: unknown purpose '$purpose'" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

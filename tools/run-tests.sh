@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer, the thread test under ThreadSanitizer, and the Windows stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh plugin tests windows
 source tools/build-env.sh
 
 echo "== Release build and tests"

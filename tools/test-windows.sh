@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 # The Windows bundle is compared with the Linux one: build that first (a no-op after the
 # Release stage of run-tests.sh).
-bash tools/install-deps.sh
+bash tools/install-deps.sh plugin tests windows
 source tools/build-env.sh
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
 
