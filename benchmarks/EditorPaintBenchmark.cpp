@@ -71,6 +71,7 @@ void paintScopeFrame (benchmark::State& state, EditorRig& rig)
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
 }
+
 void runMessagesWhile (const std::function<bool()>& condition)
 {
     while (condition())
