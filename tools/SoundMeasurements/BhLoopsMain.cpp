@@ -12,6 +12,8 @@ constexpr double loopFrequency = 50.0;
 constexpr double sampleRate = 44100.0; // 882 samples a period: scope pairs land on many phases
 constexpr int samplesPerPair = 32;
 constexpr float hysteresisSteps[] { 0.0f, 50.0f, 100.0f };
+constexpr double settleSeconds = 1.0;
+constexpr int measuredPeriods = 20;
 
 struct Loop
 {
@@ -19,12 +21,12 @@ struct Loop
     std::vector<ScopePair> pairs; // one period, in order of phase
 };
 
-Loop measureLoop (int character, float hysteresisPercent, double amplitude, double settleSeconds, int periods)
+Loop measureLoop (int character, float hysteresisPercent, double amplitude)
 {
     ProcessorRig rig ({ character, hysteresisPercent, 0.0f, true, sampleRate, 512 });
     const int settle = (int) (settleSeconds * sampleRate);
     const double period = sampleRate / loopFrequency;
-    const int measured = (int) std::lround (periods * period);
+    const int measured = (int) std::lround (measuredPeriods * period);
 
     const auto signal = makeSine (loopFrequency, amplitude, sampleRate, settle + measured);
     rig.run ({ signal.begin(), signal.begin() + settle });
@@ -129,7 +131,7 @@ int main (int argc, char* argv[])
     {
         std::vector<Loop> loops;
         for (float hysteresis : hysteresisSteps)
-            loops.push_back (measureLoop (character, hysteresis, 1.0, 1.0, 20));
+            loops.push_back (measureLoop (character, hysteresis, 1.0));
 
         const auto profile = makeTransformerProfile (profileIndexForMode (character));
         drawPanel (g, juce::Rectangle<float> ((float) (character * panel), 10.0f, (float) panel, (float) panel),
