@@ -358,29 +358,13 @@ bool binaryAttributesAreSound (const juce::XmlElement& element)
     return true;
 }
 
-// Text that does not start with a number (after blanks and a sign) holds no width; JUCE would
-// read it as 0, the narrowest a window may be asked for.
-bool startsWithANumber (const juce::String& text)
-{
-    auto p = text.trimStart().getCharPointer();
-
-    if (*p == '+' || *p == '-')
-        ++p;
-
-    if (*p == '.')
-        ++p;
-
-    return p.isDigit();
-}
-
 std::optional<int> readEditorWidth (const juce::XmlElement& root)
 {
-    const auto text = root.getStringAttribute (editorWidthProperty);
-
-    if (! startsWithANumber (text))
+    if (! root.hasAttribute (editorWidthProperty))
         return {};
 
-    const auto width = text.getDoubleValue();
+    // Read as JUCE reads a number: text that is not one reads as 0. "nan" and "inf" hold no width.
+    const auto width = root.getStringAttribute (editorWidthProperty).getDoubleValue();
 
     if (! std::isfinite (width))
         return {};

@@ -247,7 +247,7 @@ TEST (EditorWidth, ARestoredProjectOpensTheEditorAtItsWidthWithinLimits)
 {
     struct Case { const char* stored; int expectedSide; };
     for (auto c : { Case { nullptr, 600 }, Case { "800", 800 }, Case { "300", 450 }, Case { "2000", 1200 },
-                    Case { "0", 450 }, Case { "abc", 600 }, Case { "nan", 600 }, Case { "-5", 450 },
+                    Case { "0", 450 }, Case { "abc", 450 }, Case { "nan", 600 }, Case { "-5", 450 },
                     Case { "99999999999", 1200 } })
     {
         PluginProcessor processor;

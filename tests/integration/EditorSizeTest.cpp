@@ -68,7 +68,7 @@ TEST (EditorSize, OpensAsA600SquareThatTheHostMayResizeBetween450And1200)
 TEST (EditorSize, OpensAtTheWidthThatTheProjectStored)
 {
     struct Case { const char* stored; const char* opened; };
-    for (auto c : { Case { "800", "800 x 800" }, Case { "abc", "600 x 600" } })
+    for (auto c : { Case { "800", "800 x 800" }, Case { "abc", "450 x 450" }, Case { "nan", "600 x 600" } })
     {
         SCOPED_TRACE (c.stored);
         const auto plugin = loadBuiltPlugin();

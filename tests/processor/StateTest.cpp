@@ -219,7 +219,8 @@ TEST_F (StateTest, EditorWidthTravelsAsTheFirstRootAttribute)
     const Case cases[] = {
         { "uiEditorWidth=\"900\"", 900 }, { "uiEditorWidth=\"300\"", 300 }, { "uiEditorWidth=\"2000\"", 2000 },
         { "uiEditorWidth=\"812.7\"", 812 }, { "uiEditorWidth=\"0\"", 0 }, { "uiEditorWidth=\"-5\"", -5 },
-        { "uiEditorWidth=\"nan\"", {} }, { "uiEditorWidth=\"inf\"", {} }, { "uiEditorWidth=\"abc\"", {} }, { "", {} },
+        { "uiEditorWidth=\"abc\"", 0 }, { "uiEditorWidth=\"\"", 0 }, { "uiEditorWidth=\"nan\"", {} },
+        { "uiEditorWidth=\"inf\"", {} }, { "", {} },
     };
 
     for (const auto& c : cases)
