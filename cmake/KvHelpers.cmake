@@ -1,6 +1,10 @@
 # Small helpers shared by every folder's CMakeLists.txt.
 
 set(KV_WARNING_FLAGS -Wall -Wextra)
+# A new warning in our own code stops the build; JUCE's module sources never get these flags.
+if(KV_WARNINGS_AS_ERRORS)
+    list(APPEND KV_WARNING_FLAGS -Werror)
+endif()
 
 # Warnings for our own sources only: the plug-in target also compiles JUCE's module sources.
 function(kv_own_sources target)

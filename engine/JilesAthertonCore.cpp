@@ -561,8 +561,11 @@ private:
         // that floor would otherwise count as a failed solve.
         const V tolerated = larger (larger (magnitude (mag), magnitude (m)), Lanes<V>::splat (1.0)) * tolerance;
         const V size = magnitude (update);
-        const Mask settled = (i > 0.0) & (i + 1.0 < maxIterations) & straightSided & Lanes<V>::same (here.irreversible, previousIrreversible)
-                           & (size < delta) & nextUpdateIsNegligible (index, size, tolerated);
+        // Masks that come from calls are named first: the scalar lane's masks are bools, and its
+        // '&' must stay bitwise, so that no lane takes a branch.
+        const Mask sameSide = Lanes<V>::same (here.irreversible, previousIrreversible);
+        const Mask negligible = nextUpdateIsNegligible (index, size, tolerated);
+        const Mask settled = (i > 0.0) & (i + 1.0 < maxIterations) & straightSided & sameSide & (size < delta) & negligible;
         const Mask done = active & ((size < tolerated) | settled);
 
         // So small a last update leaves the slope's first-order change exact to rounding.
@@ -614,7 +617,12 @@ private:
         }
     }
 
-    Mask runningLanes() const noexcept { return Lanes<V>::unset (finished) & (Lanes<V>::splat ((double) iteration) < maxIterations); }
+    Mask runningLanes() const noexcept
+    {
+        const Mask unfinished = Lanes<V>::unset (finished);
+        const Mask iterationsLeft = Lanes<V>::splat ((double) iteration) < maxIterations;
+        return unfinished & iterationsLeft;
+    }
 
     const SlopeParameters<V> p;
     const V m, hn, deltaH, d, f0, kinkWeight, tolerance, maxIterations, extrapolated;
