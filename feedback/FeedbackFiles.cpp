@@ -1,5 +1,7 @@
 #include "feedback/FeedbackFiles.h"
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "feedback/JsonWriter.h"
@@ -27,30 +29,112 @@ bool startsWithUtf16ByteOrderMark (const juce::MemoryBlock& bytes)
             || juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes.getData()));
 }
 
-// juce::String::createStringFromData takes each UTF-16 unit as a character of its own, which
-// splits an emoji into two lone surrogates: text that no longer makes valid UTF-8.
+constexpr juce::juce_wchar replacementCharacter = 0xfffd;
+
+bool isUnicodeScalarValue (juce::uint32 c)
+{
+    return c <= 0x10ffff && ! (c >= 0xd800 && c <= 0xdfff);
+}
+
+// Every decoded character passes through here, so the text always makes well-formed UTF-8 and
+// its UTF-8 has exactly the size JUCE computes for it.
+void appendChecked (std::vector<juce::juce_wchar>& text, juce::uint32 c)
+{
+    text.push_back (isUnicodeScalarValue (c) ? (juce::juce_wchar) c : replacementCharacter);
+}
+
+juce::String toString (std::vector<juce::juce_wchar> text)
+{
+    text.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (text.data()));
+}
+
+bool isHighSurrogate (juce::uint32 unit) { return unit >= 0xd800 && unit <= 0xdbff; }
+bool isLowSurrogate (juce::uint32 unit)  { return unit >= 0xdc00 && unit <= 0xdfff; }
+
+// JUCE's readers either split every surrogate pair (juce::String::createStringFromData) or
+// join a high surrogate to any following unit from DC00 up, so that a U+FF01 after it is lost
+// (juce::CharPointer_UTF16); both keep lone surrogates, which UTF-8 cannot carry.
 juce::String decodeUtf16 (const juce::MemoryBlock& bytes)
 {
     const auto* data = static_cast<const char*> (bytes.getData());
     const bool bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data);
     const auto numUnits = bytes.getSize() / 2 - 1;
-    std::vector<juce::CharPointer_UTF16::CharType> units (numUnits + 1, 0);
+    const auto unitAt = [&] (size_t i) -> juce::uint32 {
+        const auto* unit = data + 2 * (i + 1);
+        return bigEndian ? juce::ByteOrder::bigEndianShort (unit) : juce::ByteOrder::littleEndianShort (unit);
+    };
+
+    std::vector<juce::juce_wchar> text;
+    text.reserve (numUnits + 1);
 
     for (size_t i = 0; i < numUnits; ++i)
     {
-        const auto* unit = data + 2 * (i + 1);
-        units[i] = (juce::CharPointer_UTF16::CharType) (bigEndian ? juce::ByteOrder::bigEndianShort (unit)
-                                                                  : juce::ByteOrder::littleEndianShort (unit));
+        const auto unit = unitAt (i);
+
+        if (isHighSurrogate (unit) && i + 1 < numUnits && isLowSurrogate (unitAt (i + 1)))
+            appendChecked (text, 0x10000 + ((unit - 0xd800) << 10) + (unitAt (++i) - 0xdc00));
+        else
+            appendChecked (text, unit);  // a lone surrogate is replaced there
     }
 
-    return juce::String (juce::CharPointer_UTF16 (units.data()));
+    return toString (std::move (text));
 }
 
+// One character as JUCE's UTF-8 check delimits it: the lead byte gives the number of
+// continuation bytes, which the check has found in place. The check also accepts overlong
+// forms ("C1 81" for "A"), which well-formed UTF-8 never holds: one reads as U+FFFD.
+juce::uint32 readUtf8Character (const juce::uint8*& p)
+{
+    const juce::uint32 lead = *p++;
+
+    if (lead < 0x80)
+        return lead;
+
+    const int numExtra = lead >= 0xf0 ? 3 : (lead >= 0xe0 ? 2 : 1);
+    constexpr juce::uint32 shortestFormFrom[] = { 0x80, 0x800, 0x10000 };
+    auto c = lead & (0x3fu >> numExtra);
+
+    for (int i = 0; i < numExtra; ++i)
+        c = (c << 6) | (*p++ & 0x3fu);
+
+    return c >= shortestFormFrom[numExtra - 1] ? c : replacementCharacter;
+}
+
+// Only for bytes that juce::CharPointer_UTF8::isValidString accepted. That check, like a
+// juce::String, ends at the first zero byte.
+juce::String decodeUtf8 (const char* start, size_t size)
+{
+    std::vector<juce::juce_wchar> text;
+    text.reserve (size + 1);
+
+    for (auto* p = reinterpret_cast<const juce::uint8*> (start), *end = p + size; p < end && *p != 0;)
+        appendChecked (text, readUtf8Character (p));
+
+    return toString (std::move (text));
+}
+
+// The encoding is chosen as juce::File::loadFileAsString chooses it; only the decoding is
+// stricter, since JUCE keeps sequences that are not well-formed and they would reach the
+// endpoint or the disk.
 juce::String decodeText (const juce::MemoryBlock& bytes)
 {
     if (startsWithUtf16ByteOrderMark (bytes))
         return decodeUtf16 (bytes);
 
+    const auto* start = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (start))
+    {
+        start += 3;
+        size -= 3;
+    }
+
+    if (juce::CharPointer_UTF8::isValidString (start, (int) size))
+        return decodeUtf8 (start, size);
+
+    // Windows-1252, as JUCE maps it.
     return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
 }
 
@@ -166,19 +250,24 @@ bool readTextFile (const juce::File& file, juce::String& text)
     return true;
 }
 
+juce::MemoryBlock utf8Bytes (const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    return { utf8, std::strlen (utf8) };
+}
+
 bool replaceFileAtomically (const juce::File& target, const juce::String& text)
 {
     if (isNoFolder (target))
         return false;
 
-    const auto bytes = text.toRawUTF8();
-    const auto numBytes = text.getNumBytesAsUTF8();
+    const auto bytes = utf8Bytes (text);
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
 
     {
         juce::FileOutputStream out (temp.getFile());
 
-        if (! out.openedOk() || ! out.write (bytes, numBytes))
+        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
             return false;
 
         out.flush();
@@ -188,7 +277,7 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text)
     }
 
     // A short write can go unreported by the stream, so the size is checked as well.
-    return temp.getFile().getSize() == (juce::int64) numBytes && temp.overwriteTargetFileWithTemporary();
+    return temp.getFile().getSize() == (juce::int64) bytes.getSize() && temp.overwriteTargetFileWithTemporary();
 }
 
 FeedbackState loadState (const juce::File& folder)

@@ -48,9 +48,14 @@ bool readWholeFile (const juce::File& file, juce::MemoryBlock& content);
 
 // Reads a file's text as juce::File::loadFileAsString decodes it: UTF-16 behind its byte-order
 // mark, else UTF-8 (a byte-order mark skipped) or, for bytes that are not UTF-8, Windows-1252.
-// Unlike JUCE it keeps UTF-16 surrogate pairs whole. False when the file is missing or cannot
-// be read, which is not the same as an empty file.
+// Unlike JUCE it keeps UTF-16 surrogate pairs whole and reads every sequence that is not
+// well-formed (an overlong form, a lone surrogate) as one U+FFFD, so the text always makes
+// well-formed UTF-8. False when the file is missing or cannot be read, which is not the same
+// as an empty file.
 bool readTextFile (const juce::File& file, juce::String& text);
+
+// The text's UTF-8 exactly as the string holds it, without the terminating zero.
+juce::MemoryBlock utf8Bytes (const juce::String& text);
 
 // Replaces the target through a hidden temporary file beside it that is written, flushed and
 // checked first; on any failure the target is untouched and no temporary file is left.

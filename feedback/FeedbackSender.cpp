@@ -36,10 +36,11 @@ void discardAnswer (juce::WebInputStream& request)
 
 // The status code of the answer, or 0 when none came back. Redirects are not followed, so
 // the record can only ever reach the endpoint that was configured. The body is the text's
-// UTF-8, whatever encoding its file had.
+// UTF-8, whatever encoding its file had; its size is taken from those bytes, never from
+// JUCE's count of the characters.
 int postRecord (const juce::String& url, const juce::String& text, const OutboxSendOptions& options)
 {
-    juce::WebInputStream request (juce::URL::createWithoutParsing (url).withPOSTData (text), true);
+    juce::WebInputStream request (juce::URL::createWithoutParsing (url).withPOSTData (utf8Bytes (text)), true);
     request.withExtraHeaders ("Content-Type: application/json")
         .withCustomRequestCommand ("POST")
         .withConnectionTimeout (options.connectionTimeoutMs)

@@ -244,11 +244,15 @@ TEST (FeedbackFiles, StateThatIsNotAnObjectLoadsEmptyAndIsReplaced)
 
 TEST (FeedbackFiles, StateWithAByteOrderMarkIsReadAndKept)
 {
-    const auto stateText = [] (const std::string& installId) {
-        return "{\"installId\": \"" + installId + "\", \"firstRunMs\": 1765792800000, \"day7Done\": true}";
+    const std::string before = "{\"installId\": \"", after = "\", \"firstRunMs\": 1765792800000, \"day7Done\": true}";
+    const auto stateText = [&] (const std::string& installId) { return before + installId + after; };
+    const auto utf16StateText = [&] (const std::u16string& installId) {
+        return std::u16string (before.begin(), before.end()) + installId + std::u16string (after.begin(), after.end());
     };
     const auto emojiId = juce::String::fromUTF8 ("id-\xc3\xa9-\xf0\x9f\x98\x80");
     const auto plain = stateText (emojiId.toStdString());
+    const auto loneSurrogates = utf16StateText (u"id-\xd83d\xff01-\xdc00\xdc00");
+    const auto loneSurrogatesRead = juce::String::fromUTF8 ("id-\xef\xbf\xbd\xef\xbc\x81-\xef\xbf\xbd\xef\xbf\xbd");
 
     struct Case { const char* encoding; std::string bytes; juce::String installId; };
     const Case cases[] = {
@@ -258,6 +262,10 @@ TEST (FeedbackFiles, StateWithAByteOrderMarkIsReadAndKept)
         { "UTF-16 BE", utf16WithByteOrderMark (plain, true), emojiId },
         // Not UTF-8, so read as Windows-1252.
         { "invalid UTF-8", stateText ("id-\xe9-\x80"), juce::String::fromUTF8 ("id-\xc3\xa9-\xe2\x82\xac") },
+        // Taken for UTF-8 by JUCE but not well-formed: each sequence is one U+FFFD.
+        { "overlong UTF-8 forms", stateText ("id-\xc1\x81-\xf0\x80\x81\x81-"), juce::String::fromUTF8 ("id-\xef\xbf\xbd-\xef\xbf\xbd-") },
+        { "UTF-16 LE, lone surrogates", utf16WithByteOrderMark (loneSurrogates, false), loneSurrogatesRead },
+        { "UTF-16 BE, lone surrogates", utf16WithByteOrderMark (loneSurrogates, true), loneSurrogatesRead },
     };
 
     for (const auto& c : cases)
@@ -268,6 +276,7 @@ TEST (FeedbackFiles, StateWithAByteOrderMarkIsReadAndKept)
 
         const auto loaded = loadState (temp.folder);
         EXPECT_EQ (loaded.installId, c.installId);
+        EXPECT_TRUE (isWellFormedUtf8 (loaded.installId.toStdString()));
         EXPECT_EQ (loaded.firstRunMs, firstRun);
         EXPECT_TRUE (loaded.day7Done);
 

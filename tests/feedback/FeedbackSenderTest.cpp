@@ -90,6 +90,8 @@ TEST (FeedbackSender, RecordWithAByteOrderMarkIsPostedAsUtf8)
 {
     const std::string record = "{\"id\": \"r\", \"text\": \"caf\xc3\xa9 \xf0\x9f\x98\x80\"}";
     const auto text = juce::String::fromUTF8 (record.c_str());
+    const std::string replacement = "\xef\xbf\xbd";
+    const auto recordWithText = [] (const std::string& bytes) { return "{\"id\": \"r\", \"text\": \"" + bytes + "\"}"; };
 
     struct Case { const char* encoding; std::string bytes; std::vector<std::string> posted; };
     const Case cases[] = {
@@ -99,8 +101,17 @@ TEST (FeedbackSender, RecordWithAByteOrderMarkIsPostedAsUtf8)
         { "UTF-16 BE, emoji as a surrogate pair", utf16WithByteOrderMark (text, true), { record } },
         // Not UTF-8, so read as Windows-1252 and posted as its UTF-8.
         { "invalid UTF-8", "{\"id\": \"r\", \"text\": \"caf\xe9 \x80\"}", { "{\"id\": \"r\", \"text\": \"caf\xc3\xa9 \xe2\x82\xac\"}" } },
+        // Sequences that JUCE takes for UTF-8 but that are not well-formed: each one is a U+FFFD.
+        { "overlong 2-byte form", recordWithText ("x\xc1\x81y"), { recordWithText ("x" + replacement + "y") } },
+        { "overlong 4-byte form", recordWithText ("x\xf0\x80\x81\x81y"), { recordWithText ("x" + replacement + "y") } },
+        { "surrogate written as UTF-8", recordWithText ("x\xed\xa0\x80y"), { recordWithText ("x" + replacement + "y") } },
+        { "UTF-16 LE, lone high surrogate before U+FF01", utf16WithByteOrderMark (u"{\"id\": \"r\", \"text\": \"\xd83d\xff01\"}", false),
+          { recordWithText (replacement + "\xef\xbc\x81") } },
+        { "UTF-16 BE, two low surrogates", utf16WithByteOrderMark (u"{\"id\": \"r\", \"text\": \"\xdc00\xdc00\"}", true),
+          { recordWithText (replacement + replacement) } },
+        { "UTF-16 LE, high surrogate as the last unit", utf16WithByteOrderMark (u"{\"id\": \"r\"}\xd800", false), { "{\"id\": \"r\"}" + replacement } },
         { "a UTF-8 byte-order mark only", utf8ByteOrderMark, {} },
-        { "a UTF-16 byte-order mark only", utf16WithByteOrderMark ({}, false), {} },
+        { "a UTF-16 byte-order mark only", utf16WithByteOrderMark (u"", false), {} },
         { "UTF-16 array", utf16WithByteOrderMark ("[1, 2]", true), {} },
         { "UTF-8 text with a byte-order mark", utf8ByteOrderMark + "hello", {} },
     };
@@ -115,7 +126,25 @@ TEST (FeedbackSender, RecordWithAByteOrderMarkIsPostedAsUtf8)
         EXPECT_EQ (sendOutbox (outbox.folder(), server.url(), {}), (int) c.posted.size());
         EXPECT_EQ (bodiesSeenBy (server), c.posted);
         EXPECT_FALSE (file.exists());
+
+        for (const auto& body : bodiesSeenBy (server))
+            EXPECT_TRUE (isWellFormedUtf8 (body));
     }
+}
+
+TEST (FeedbackSender, StrictUtf8CheckRefusesWhatJuceLetsThrough)
+{
+    for (const std::string bytes : { "A", "caf\xc3\xa9", "\xef\xbf\xbd", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf" })
+        EXPECT_TRUE (isWellFormedUtf8 (bytes)) << bytes;
+
+    for (const std::string bytes : { "\xc1\x81", "\xe0\x81\x81", "\xf0\x80\x81\x81", "\xed\xa0\x80", "\xed\xbf\xbf" })
+    {
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (bytes.c_str(), (int) bytes.size())) << bytes;
+        EXPECT_FALSE (isWellFormedUtf8 (bytes)) << bytes;
+    }
+
+    for (const std::string bytes : { "\x81", "\xc3", "\xc3\x28", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80", "\xff" })
+        EXPECT_FALSE (isWellFormedUtf8 (bytes)) << bytes;
 }
 
 TEST (FeedbackSender, OnlyVisibleJsonFilesOfTheOutboxAreSentOrDeleted)

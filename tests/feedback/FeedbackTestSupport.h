@@ -69,21 +69,69 @@ inline void writeBytes (const juce::File& file, const std::string& bytes)
 
 inline const std::string utf8ByteOrderMark = "\xef\xbb\xbf";
 
-// The text as UTF-16 in the given byte order, behind its byte-order mark.
-inline std::string utf16WithByteOrderMark (const juce::String& text, bool bigEndian)
+// The UTF-16 units, well-formed or not, in the given byte order behind its byte-order mark.
+inline std::string utf16WithByteOrderMark (const std::u16string& units, bool bigEndian)
 {
     std::string bytes;
-    const auto put = [&] (juce::uint16 unit) {
+
+    for (const auto unit : u"\xfeff" + units)
+    {
         const auto high = (char) (unit >> 8), low = (char) (unit & 0xff);
         bytes += bigEndian ? std::string { high, low } : std::string { low, high };
-    };
-
-    put (0xfeff);
-
-    for (auto* unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
-        put ((juce::uint16) *unit);
+    }
 
     return bytes;
+}
+
+inline std::string utf16WithByteOrderMark (const juce::String& text, bool bigEndian)
+{
+    std::u16string units;
+
+    for (auto* unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
+        units += (char16_t) *unit;
+
+    return utf16WithByteOrderMark (units, bigEndian);
+}
+
+// Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF. JUCE's own check
+// (juce::CharPointer_UTF8::isValidString) lets overlong forms and surrogates through.
+inline bool isWellFormedUtf8 (const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto lead = (unsigned char) bytes[i];
+        size_t length = 1;
+        unsigned char secondMin = 0x80, secondMax = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            length = 3;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            length = 4;
+        else if (lead >= 0x80)
+            return false;
+
+        if (lead == 0xe0) secondMin = 0xa0;  // overlong below U+0800
+        if (lead == 0xed) secondMax = 0x9f;  // surrogates
+        if (lead == 0xf0) secondMin = 0x90;  // overlong below U+10000
+        if (lead == 0xf4) secondMax = 0x8f;  // above U+10FFFF
+
+        if (i + length > bytes.size())
+            return false;
+
+        for (size_t k = 1; k < length; ++k)
+        {
+            const auto b = (unsigned char) bytes[i + k];
+
+            if (b < (k == 1 ? secondMin : 0x80) || b > (k == 1 ? secondMax : 0xbf))
+                return false;
+        }
+
+        i += length;
+    }
+
+    return true;
 }
 
 // Every file below the folder whose name starts with "." (temporary files of a write).
