@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows VST3 on Debian with MinGW-w64 and prints where the bundle is.
 #
-#   bash tools/build-windows.sh [cmake --build arguments, e.g. --target ...]
-#
 # Without arguments it builds the plug-in only. The build tree is build/windows; the static
 # libraries Debian lacks for MinGW come from tools/build-windows-deps.sh (cached per user).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage="usage: bash tools/build-windows.sh [--target <target>...] [-j <jobs>] [--clean-first] [--verbose]
+  cross-builds in build/windows; the options go on to cmake --build
+  (without options: --target KestrineVesk_VST3)"
+source tools/command-line.sh
+end_if_help "$@"
+# Checked here, before the packages and the libraries are seen to; cmake checks the rest.
+for argument in "$@"; do
+    case "$argument" in
+        --) break ;;
+        --target|-t|--parallel|-j|-j[0-9]*|--clean-first|--verbose|-v|[!-]*) ;;
+        *) reject_argument "$argument" ;;
+    esac
+done
 bash tools/install-deps.sh plugin windows
 source tools/build-env.sh
 

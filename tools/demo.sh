@@ -3,6 +3,11 @@
 # plug-in into the per-user VST3 folder and renders a short demo through the installed bundle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage="usage: bash tools/demo.sh
+  installs the packages the plug-in and the headless host need, builds both in build/plugin,
+  installs the plug-in into ~/.vst3 and renders a demo into build/demo"
+source tools/command-line.sh
+take_no_arguments "$@"
 bash tools/install-deps.sh plugin
 source tools/build-env.sh
 

@@ -2,8 +2,6 @@
 # Remakes docs/feedback-card.png: the editor as a user sees it once the plug-in has been in use
 # for a week, shown by the headless host from the built bundle under a virtual X display.
 #
-#   bash tools/feedback-card-picture.sh [build tree, default build/release] [--check]
-#
 # With --check it makes the picture aside and compares it with the committed one instead (status
 # 1 when that is out of date, 77 without xvfb-run). It runs in a throwaway home folder with an
 # install state dated eight days back and an empty outbox, so nothing of the user's is read or
@@ -11,14 +9,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build/release
+usage="usage: bash tools/feedback-card-picture.sh [<build tree, default build/release>] [--check]
+  remakes docs/feedback-card.png from the built bundle; --check compares a fresh one with it"
+source tools/command-line.sh
+end_if_help "$@"
+
+build=
 check=false
 for argument in "$@"; do
     case "$argument" in
         --check) check=true ;;
-        *) build="$argument" ;;
+        -*) reject_argument "$argument" ;;
+        *) [ -z "$build" ] || reject_argument "$argument"; build="$argument" ;;
     esac
 done
+build="${build:-build/release}"
 host="$build/tools/HeadlessHost/headless-host"
 bundle="$build/KestrineVesk_artefacts/Release/VST3/Kestrine Vesk.vst3"
 committed=docs/feedback-card.png

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages for one or more purposes. Safe to run again.
-#
-#   bash tools/install-deps.sh plugin [tests] [windows]
-#
-#   plugin   the Linux plug-in and the headless host (tools/demo.sh)
-#   tests    the test suite, the sanitizer builds, the benchmarks and the other tools
-#   windows  the Windows cross-build and its tests under wine (tools/build-windows.sh)
 set -euo pipefail
+usage="usage: bash tools/install-deps.sh plugin|tests|windows...
+  plugin   the Linux plug-in and the headless host (tools/demo.sh)
+  tests    the test suite, the sanitizer builds, the benchmarks and the other tools
+  windows  the Windows cross-build and its tests under wine (tools/build-windows.sh)"
+source "$(dirname "${BASH_SOURCE[0]}")/command-line.sh"
+end_if_help "$@"
 
 plugin=(cmake ninja-build ccache pkg-config g++ juce-modules-source libcurl4-gnutls-dev libcurl3-gnutls ca-certificates)
 tests=(clang-14 libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev libimagequant-dev
@@ -14,7 +14,7 @@ tests=(clang-14 libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbench
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
          googletest dpkg-dev wine wine64)
 
-[ $# -gt 0 ] || { echo "usage: install-deps.sh plugin|tests|windows..." >&2; exit 2; }
+[ $# -gt 0 ] || usage_error
 
 packages=()
 for purpose in "$@"; do
@@ -22,7 +22,8 @@ for purpose in "$@"; do
         plugin) packages+=("${plugin[@]}") ;;
         tests) packages+=("${tests[@]}") ;;
         windows) packages+=("${windows[@]}") ;;
-        *) echo "install-deps.sh: unknown purpose '$purpose'" >&2; exit 2 ;;
+        -*) reject_argument "$purpose" ;;
+        *) usage_error "unknown purpose '$purpose'" ;;
     esac
 done
 

@@ -4,6 +4,10 @@
 # UndefinedBehaviorSanitizer, the thread test under ThreadSanitizer, and the Windows stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage="usage: bash tools/run-tests.sh
+  installs the packages the tests need, builds every tree and runs the whole test suite"
+source tools/command-line.sh
+take_no_arguments "$@"
 bash tools/install-deps.sh plugin tests windows
 source tools/build-env.sh
 

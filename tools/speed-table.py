@@ -10,6 +10,7 @@ tables; --json formats the JSON output of an earlier run (--benchmark_out_format
 a spell of other work on a shared machine moves one round, not the table.
 --save keeps the JSON of a --run (the medians). --readme replaces the text between the markers
 "<!-- speed-table -->" and "<!-- /speed-table -->" in that file instead of printing.
+With --run, arguments that start with --benchmark_ go on to the benchmark program.
 """
 
 import argparse
@@ -155,7 +156,8 @@ def replace_in_readme(path, text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    source = parser.add_mutually_exclusive_group(required=True)
+    # Not required here, so that an unknown argument is reported first.
+    source = parser.add_mutually_exclusive_group()
     source.add_argument("--run", metavar="BENCHMARK", help="run this benchmark program")
     source.add_argument("--json", metavar="FILE", help="format an earlier run's JSON output")
     parser.add_argument("--cpu", type=int, help="pin the run to this core")
@@ -163,6 +165,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=1, help="with --run: run it this many times, show the medians")
     parser.add_argument("--save", metavar="FILE", help="with --run: keep the run's JSON output in this file")
     args, extra = parser.parse_known_args()
+    unknown = [a for a in extra if not (args.run and a.startswith("--benchmark_"))]
+    if unknown:
+        parser.error("unrecognized arguments: " + " ".join(unknown))
+    if not (args.run or args.json):
+        parser.error("one of the arguments --run --json is required")
 
     if args.run:
         results = medians([run_benchmark(args.run, args.cpu, extra) for _ in range(max(1, args.rounds))])

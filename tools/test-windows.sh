@@ -4,6 +4,10 @@
 # wine, and compares what the Windows bundle reports and renders with the Linux bundle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage="usage: bash tools/test-windows.sh
+  cross-builds the Windows plug-in, headless host and unit tests and runs them under wine"
+source tools/command-line.sh
+take_no_arguments "$@"
 
 # The Windows bundle is compared with the Linux one: build that first (a no-op after the
 # Release stage of run-tests.sh).

@@ -8,6 +8,7 @@
 #include "ContactSheet.h"
 #include "LogoMark.h"
 #include "PngFile.h"
+#include "ToolCommandLine.h"
 
 #include <omp.h>
 
@@ -87,16 +88,20 @@ int run (bool write, const juce::File& resources, const juce::File& sheetFile)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 4 || (juce::String (argv[1]) != "write" && juce::String (argv[1]) != "check"))
-    {
-        std::cerr << "usage: ArtworkGenerator write|check <resources folder> <contact sheet png>\n";
-        return 2;
-    }
+    const ToolCommandLine line ("ArtworkGenerator", "usage: ArtworkGenerator write|check <resources folder> <contact sheet png>\n",
+                                "  write draws the Vintage skin's artwork and the logo mark into the folder and the\n"
+                                "  contact sheet; check compares them with what it draws (status 1 when one differs).\n",
+                                {}, argc, argv);
+    if (const auto status = line.exitStatus())
+        return *status;
+    const auto& arguments = line.positional();
+    if (arguments.size() != 3 || (arguments[0] != "write" && arguments[0] != "check"))
+        return line.misuse();
 
     // The palette search sums in parallel; one thread keeps its result, and so the committed
     // files, independent of the machine.
     omp_set_num_threads (1);
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    return run (juce::String (argv[1]) == "write", cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
+    return run (arguments[0] == "write", cwd.getChildFile (juce::String (arguments[1])), cwd.getChildFile (juce::String (arguments[2])));
 }

@@ -1,7 +1,9 @@
 #include "EditorRig.h"
 #include "PictureComparison.h"
+#include "ToolCommandLine.h"
 
 #include <iostream>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -107,39 +109,64 @@ bool checkReadmeShots (const juce::File& folder)
     return ok;
 }
 
-juce::File argumentFile (const char* argument)
+juce::File argumentFile (const std::string& argument)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argument));
 }
 
-int usage()
+const char* const synopsis = "usage: editor-snapshot <folder> [--readme]\n"
+                             "       editor-snapshot --check <folder>\n"
+                             "       editor-snapshot --compare <expected.png> <actual.png>\n";
+
+const char* const description =
+    "  writes PNGs of the whole editor in both skins at 600 and 1200 pixels and one at a\n"
+    "  display scale of 2.5; with --readme only the two pictures the README shows.\n"
+    "  --check draws the README's two pictures and compares them with those in the folder;\n"
+    "  --compare compares two pictures. Both end with status 1 when a picture is out of date.\n";
+
+enum class Mode { everyPicture, readmePictures, check, compare };
+
+struct Form
 {
-    std::cerr << "usage: editor-snapshot <folder> [--readme]\n"
-                 "       editor-snapshot --check <folder>\n"
-                 "       editor-snapshot --compare <expected.png> <actual.png>\n"
-                 "  writes PNGs of the whole editor in both skins at 600 and 1200 pixels and one at a\n"
-                 "  display scale of 2.5; with --readme only the two pictures the README shows.\n"
-                 "  --check draws the README's two pictures and compares them with those in the folder;\n"
-                 "  --compare compares two pictures. Both end with status 1 when a picture is out of date.\n";
-    return 2;
+    const char* option;
+    size_t arguments;
+    Mode mode;
+};
+
+const Form forms[] {
+    { "", 1, Mode::everyPicture },
+    { "--readme", 1, Mode::readmePictures },
+    { "--check", 1, Mode::check },
+    { "--compare", 2, Mode::compare },
+};
+
+std::optional<Mode> chooseMode (const ToolCommandLine& line)
+{
+    if (line.options().size() > 1)
+        return std::nullopt;
+    const std::string option = line.options().empty() ? "" : line.options().front();
+    for (const auto& form : forms)
+        if (option == form.option && line.positional().size() == form.arguments)
+            return form.mode;
+    return std::nullopt;
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    const juce::String mode (argc > 1 ? argv[1] : "");
+    const ToolCommandLine line ("editor-snapshot", synopsis, description, { "--readme", "--check", "--compare" }, argc, argv);
+    if (const auto status = line.exitStatus())
+        return *status;
+    const auto mode = chooseMode (line);
+    if (! mode)
+        return line.misuse();
 
-    if (mode == "--compare" && argc == 4)
-        return reportComparison (argv[3], loadPng (argumentFile (argv[2])), loadPng (argumentFile (argv[3]))) ? 0 : 1;
+    const auto& arguments = line.positional();
+    if (*mode == Mode::compare)
+        return reportComparison (arguments[1], loadPng (argumentFile (arguments[0])), loadPng (argumentFile (arguments[1]))) ? 0 : 1;
 
-    const auto check = mode == "--check" && argc == 3;
-    const auto readme = argc == 3 && juce::String (argv[2]) == "--readme";
-
-    if (! check && ! readme && argc != 2)
-        return usage();
-
-    const auto folder = argumentFile (argv[check ? 2 : 1]);
-    if (! check && ! folder.createDirectory())
+    const auto folder = argumentFile (arguments[0]);
+    if (*mode != Mode::check && ! folder.createDirectory())
     {
         std::cerr << "cannot create " << folder.getFullPathName() << "\n";
         return 1;
@@ -148,11 +175,11 @@ int main (int argc, char* argv[])
     TemporaryUserFolder userFolder;
     juce::ScopedJuceInitialiser_GUI juce;
 
-    if (check)
+    if (*mode == Mode::check)
         return checkReadmeShots (folder) ? 0 : 1;
 
     bool ok = true;
-    for (const auto& shot : readme ? readmeShots : allShots)
+    for (const auto& shot : *mode == Mode::readmePictures ? readmeShots : allShots)
         ok = writeShot (shot, folder) && ok;
 
     return ok ? 0 : 1;

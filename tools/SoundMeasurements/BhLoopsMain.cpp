@@ -1,6 +1,7 @@
 // Draws the B-H loops of the three Characters at Hysteresis 0, 50 and 100 % for a 50 Hz sine,
 // from the (H, B) pairs the left channel's model publishes for the scope.
 #include "ProcessorRig.h"
+#include "ToolCommandLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,12 +110,15 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: BhLoops <output.png>\n";
-        return 2;
-    }
-    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const ToolCommandLine line ("BhLoops", "usage: BhLoops <output.png>\n",
+                                "  draws the B-H loops of the three Characters at Hysteresis 0, 50 and 100 % for a\n"
+                                "  50 Hz sine into a PNG file.\n",
+                                {}, argc, argv);
+    if (const auto status = line.exitStatus())
+        return *status;
+    if (line.positional().size() != 1)
+        return line.misuse();
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (line.positional()[0]));
 
     juce::ScopedJuceInitialiser_GUI juce;
 

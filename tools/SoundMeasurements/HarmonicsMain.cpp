@@ -1,6 +1,7 @@
 // Prints, per Character, the small-signal gain and the 2nd to 5th harmonics of a 1 kHz sine
 // at -20, -6 and 0 dBFS, as a Markdown table.
 #include "ProcessorRig.h"
+#include "ToolCommandLine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,7 +45,15 @@ double levelAt (const std::vector<float>& signal, double frequency)
 
 int main (int argc, char* argv[])
 {
-    const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
+    const ToolCommandLine line ("Harmonics", "usage: Harmonics [--quick]\n",
+                                "  prints, per Character, the small-signal gain and the 2nd to 5th harmonics of a\n"
+                                "  1 kHz sine at -20, -6 and 0 dBFS as a Markdown table; --quick measures briefly.\n",
+                                { "--quick" }, argc, argv);
+    if (const auto status = line.exitStatus())
+        return *status;
+    if (! line.positional().empty() || line.options().size() > 1)
+        return line.misuse();
+    const bool quick = ! line.options().empty();
     juce::ScopedJuceInitialiser_GUI juce;
 
     std::printf ("| Character | small-signal gain | level | 2nd | 3rd | 4th | 5th |\n");
