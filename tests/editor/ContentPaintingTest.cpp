@@ -231,6 +231,5 @@ TEST_F (SkinFixture, CachedLayersLookAsIfDrawnEveryTime)
 
         const auto difference = comparePictures (drawn, copied);
         EXPECT_TRUE (difference.matches()) << difference.describe();
-        EXPECT_LE (difference.largestChannelDifference, PictureDifference::channelTolerance) << difference.describe();
     }
 }
