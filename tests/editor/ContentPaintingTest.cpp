@@ -222,15 +222,69 @@ TEST_F (SkinFixture, CachedLayersLookAsIfDrawnEveryTime)
         setPlainValue (processor, ParamIDs::bypass, c.bypassed ? 1.0f : 0.0f);
         processor.setEditorWidth (c.width);
         auto editor = openEditorInSkin (processor, c.vintage);
-        const auto window = [&] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, c.scale); };
 
-        window();
-        const auto copied = window();
+        snapshotWindow (*editor, c.scale);
+        const auto copied = snapshotWindow (*editor, c.scale);
         EditorTestAccess::setLayerCaching (*editor, false);
-        const auto drawn = window();
+        const auto drawn = snapshotWindow (*editor, c.scale);
 
         const auto difference = comparePictures (drawn, copied);
         EXPECT_TRUE (difference.matches()) << difference.describe();
-        EXPECT_LE (difference.largestChannelDifference, PictureDifference::channelTolerance) << difference.describe();
+    }
+}
+
+// A layer kept from an earlier paint must not outlive what it shows: one open editor, changed one
+// thing at a time as the user and the host change it, looks after each change like an editor
+// opened fresh in that state. Each change comes after a paint of the state before, so a key that
+// misses it would copy the old picture.
+TEST_F (SkinFixture, AnOpenEditorLooksAfterEachChangeLikeOneOpenedFresh)
+{
+    struct State
+    {
+        const char* change;
+        bool vintage;
+        bool bypassed;
+        int width;
+        float scale;
+    };
+
+    const State states[] {
+        { "opened", true, false, 600, 1.0f },
+        { "bypassed", true, true, 600, 1.0f },
+        { "Modern skin", false, true, 600, 1.0f },
+        { "bypass off", false, false, 600, 1.0f },
+        { "Vintage skin", true, false, 600, 1.0f },
+        { "larger", true, false, 900, 1.0f },
+        { "display scale 2.5", true, false, 900, 2.5f },
+        { "bypassed", true, true, 900, 2.5f },
+        { "smaller", true, true, 450, 2.5f },
+        { "Modern skin", false, true, 450, 2.5f },
+        { "display scale 1", false, true, 450, 1.0f },
+    };
+
+    saveVintageSkinSetting (states[0].vintage);
+    processor.setEditorWidth (states[0].width);
+    auto editor = openEditor (processor);
+    finishFade (*editor);
+
+    for (const auto& state : states)
+    {
+        SCOPED_TRACE (state.change);
+        if (state.vintage != EditorTestAccess::vintageSkin (*editor))
+        {
+            clickSkinButton (*editor);
+            finishFade (*editor);
+        }
+        setPlainValue (processor, ParamIDs::bypass, state.bypassed ? 1.0f : 0.0f);
+        editor->setSize (state.width, state.width);
+
+        PluginProcessor freshProcessor;
+        setPlainValue (freshProcessor, ParamIDs::bypass, state.bypassed ? 1.0f : 0.0f);
+        freshProcessor.setEditorWidth (state.width);
+        auto fresh = openEditorInSkin (freshProcessor, state.vintage);
+        ASSERT_EQ (fresh->getWidth(), state.width);
+
+        const auto difference = comparePictures (snapshotWindow (*fresh, state.scale), snapshotWindow (*editor, state.scale));
+        EXPECT_TRUE (difference.matches()) << difference.describe();
     }
 }

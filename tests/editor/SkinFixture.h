@@ -59,6 +59,12 @@ protected:
         return content.createComponentSnapshot (content.getLocalBounds(), true, scale);
     }
 
+    // The whole window at its size, as a display with the given pixel scale shows it.
+    static juce::Image snapshotWindow (PluginEditor& editor, float scale)
+    {
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
+    }
+
     static void writeSettingsFile (const juce::String& text)
     {
         const auto file = getSettingsFile();

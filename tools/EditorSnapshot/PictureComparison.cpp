@@ -11,7 +11,7 @@ int largestChannelDifference (juce::Colour a, juce::Colour b)
 
 bool PictureDifference::matches() const
 {
-    return sameSize && differingPixels <= (int) (differingFractionTolerance * pixels);
+    return sameSize && differingPixels == 0;
 }
 
 juce::String PictureDifference::describe() const
@@ -19,9 +19,9 @@ juce::String PictureDifference::describe() const
     if (! sameSize)
         return "the pictures differ in size";
 
-    return juce::String (differingPixels) + " of " + juce::String (pixels) + " pixels differ by more than "
-         + juce::String (channelTolerance) + " levels (allowed: " + juce::String ((int) (differingFractionTolerance * pixels))
-         + "); the largest difference in a channel is " + juce::String (largestChannelDifference);
+    return juce::String (differingPixels) + " of " + juce::String (pixels) + " pixels differ by more than the "
+         + juce::String (channelTolerance) + " levels allowed; the largest difference in a channel is "
+         + juce::String (largestChannelDifference);
 }
 
 PictureDifference comparePictures (const juce::Image& expected, const juce::Image& actual)
