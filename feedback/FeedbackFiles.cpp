@@ -31,9 +31,12 @@ bool startsWithUtf16ByteOrderMark (const juce::MemoryBlock& bytes)
 
 constexpr juce::juce_wchar replacementCharacter = 0xfffd;
 
+bool isHighSurrogate (juce::uint32 unit) { return unit >= 0xd800 && unit <= 0xdbff; }
+bool isLowSurrogate (juce::uint32 unit)  { return unit >= 0xdc00 && unit <= 0xdfff; }
+
 bool isUnicodeScalarValue (juce::uint32 c)
 {
-    return c <= 0x10ffff && ! (c >= 0xd800 && c <= 0xdfff);
+    return c <= 0x10ffff && ! isHighSurrogate (c) && ! isLowSurrogate (c);
 }
 
 // Every decoded character passes through here, so the text always makes well-formed UTF-8 and
@@ -48,9 +51,6 @@ juce::String toString (std::vector<juce::juce_wchar> text)
     text.push_back (0);
     return juce::String (juce::CharPointer_UTF32 (text.data()));
 }
-
-bool isHighSurrogate (juce::uint32 unit) { return unit >= 0xd800 && unit <= 0xdbff; }
-bool isLowSurrogate (juce::uint32 unit)  { return unit >= 0xdc00 && unit <= 0xdfff; }
 
 // JUCE's readers either split every surrogate pair (juce::String::createStringFromData) or
 // join a high surrogate to any following unit from DC00 up, so that a U+FF01 after it is lost
