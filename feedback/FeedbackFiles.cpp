@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "feedback/JsonWriter.h"
+#include "feedback/WellFormedUtf8.h"
 
 namespace
 {
@@ -30,14 +31,6 @@ bool startsWithUtf16ByteOrderMark (const juce::MemoryBlock& bytes)
 }
 
 constexpr juce::juce_wchar replacementCharacter = 0xfffd;
-
-bool isHighSurrogate (juce::uint32 unit) { return unit >= 0xd800 && unit <= 0xdbff; }
-bool isLowSurrogate (juce::uint32 unit)  { return unit >= 0xdc00 && unit <= 0xdfff; }
-
-bool isUnicodeScalarValue (juce::uint32 c)
-{
-    return c <= 0x10ffff && ! isHighSurrogate (c) && ! isLowSurrogate (c);
-}
 
 // Every decoded character passes through here, so the text always makes well-formed UTF-8 and
 // its UTF-8 has exactly the size JUCE computes for it.
@@ -79,26 +72,6 @@ juce::String decodeUtf16 (const juce::MemoryBlock& bytes)
     }
 
     return toString (std::move (text));
-}
-
-// One character as JUCE's UTF-8 check delimits it: the lead byte gives the number of
-// continuation bytes, which the check has found in place. The check also accepts overlong
-// forms ("C1 81" for "A"), which well-formed UTF-8 never holds: one reads as U+FFFD.
-juce::uint32 readUtf8Character (const juce::uint8*& p)
-{
-    const juce::uint32 lead = *p++;
-
-    if (lead < 0x80)
-        return lead;
-
-    const int numExtra = lead >= 0xf0 ? 3 : (lead >= 0xe0 ? 2 : 1);
-    constexpr juce::uint32 shortestFormFrom[] = { 0x80, 0x800, 0x10000 };
-    auto c = lead & (0x3fu >> numExtra);
-
-    for (int i = 0; i < numExtra; ++i)
-        c = (c << 6) | (*p++ & 0x3fu);
-
-    return c >= shortestFormFrom[numExtra - 1] ? c : replacementCharacter;
 }
 
 // Only for bytes that juce::CharPointer_UTF8::isValidString accepted. That check, like a

@@ -1,5 +1,6 @@
 #include "processor/StateChunk.h"
 
+#include "feedback/WellFormedUtf8.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -438,11 +439,12 @@ std::unique_ptr<juce::XmlElement> parseStateChunkXml (const void* data, int size
         return {};
 
     // JUCE keeps the bytes as they are and steps through them by what each lead byte promises, so
-    // a character cut short would carry its reads past the end of the text.
+    // a character cut short would carry its reads past the end of the text. It also writes a name
+    // back sized by its decoded characters, so an overlong form would lose a byte at every save.
     const auto length = std::min (declaredLength, sizeInBytes - 8);
     const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
 
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
+    if (! isWellFormedUtf8 (text, (size_t) length))
         return {};
 
     const auto xmlText = juce::String::fromUTF8 (text, length);

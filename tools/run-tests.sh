@@ -33,7 +33,7 @@ ctest --test-dir build/asan --output-on-failure -j "$KV_JOBS" -LE integration
 echo "== Fuzzing the state chunk for 60 s"
 fuzz_corpus="$(mktemp -d)"
 build/asan/tests/processor/state_fuzzer -max_total_time=60 -timeout=10 -artifact_prefix=build/asan/ \
-    "$fuzz_corpus" tests/processor/fuzz-corpus
+    -dict=tests/processor/state-fuzzer.dict "$fuzz_corpus" tests/processor/fuzz-corpus
 rm -rf "$fuzz_corpus"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 

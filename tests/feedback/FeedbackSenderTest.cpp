@@ -132,12 +132,12 @@ TEST (FeedbackSender, RecordWithAByteOrderMarkIsPostedAsUtf8)
     }
 }
 
-TEST (FeedbackSender, StrictUtf8CheckRefusesWhatJuceLetsThrough)
+TEST (WellFormedUtf8, RefusesWhatJuceLetsThrough)
 {
-    for (const std::string bytes : { "A", "caf\xc3\xa9", "\xef\xbf\xbd", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf" })
+    for (const std::string bytes : { "A", "caf\xc3\xa9", "\xef\xbf\xbd", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf" })
         EXPECT_TRUE (isWellFormedUtf8 (bytes)) << bytes;
 
-    for (const std::string bytes : { "\xc1\x81", "\xe0\x81\x81", "\xf0\x80\x81\x81", "\xed\xa0\x80", "\xed\xbf\xbf" })
+    for (const std::string bytes : { "\xc0\xad", "\xc1\x81", "\xe0\x81\x81", "\xf0\x80\x81\x81", "\xed\xa0\x80", "\xed\xbf\xbf" })
     {
         EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (bytes.c_str(), (int) bytes.size())) << bytes;
         EXPECT_FALSE (isWellFormedUtf8 (bytes)) << bytes;
@@ -145,6 +145,11 @@ TEST (FeedbackSender, StrictUtf8CheckRefusesWhatJuceLetsThrough)
 
     for (const std::string bytes : { "\x81", "\xc3", "\xc3\x28", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80", "\xff" })
         EXPECT_FALSE (isWellFormedUtf8 (bytes)) << bytes;
+
+    // Like JUCE's check and a juce::String, the text ends at a zero byte.
+    EXPECT_TRUE (isWellFormedUtf8 (std::string ("ok\0\xc1\x81", 5)));
+    EXPECT_FALSE (isWellFormedUtf8 ("ok\xc1\x81", 4));
+    EXPECT_TRUE (isWellFormedUtf8 ("ok\xc1\x81", 2));
 }
 
 TEST (FeedbackSender, OnlyVisibleJsonFilesOfTheOutboxAreSentOrDeleted)

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include "../UniqueTempFolder.h"
+#include "feedback/WellFormedUtf8.h"
 
 // A fresh folder for one test, removed afterwards.
 struct TempFolder
@@ -93,45 +94,9 @@ inline std::string utf16WithByteOrderMark (const juce::String& text, bool bigEnd
     return utf16WithByteOrderMark (units, bigEndian);
 }
 
-// Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF. JUCE's own check
-// (juce::CharPointer_UTF8::isValidString) lets overlong forms and surrogates through.
 inline bool isWellFormedUtf8 (const std::string& bytes)
 {
-    for (size_t i = 0; i < bytes.size();)
-    {
-        const auto lead = (unsigned char) bytes[i];
-        size_t length = 1;
-        unsigned char secondMin = 0x80, secondMax = 0xbf;
-
-        if (lead >= 0xc2 && lead <= 0xdf)
-            length = 2;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            length = 3;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            length = 4;
-        else if (lead >= 0x80)
-            return false;
-
-        if (lead == 0xe0) secondMin = 0xa0;  // overlong below U+0800
-        if (lead == 0xed) secondMax = 0x9f;  // surrogates
-        if (lead == 0xf0) secondMin = 0x90;  // overlong below U+10000
-        if (lead == 0xf4) secondMax = 0x8f;  // above U+10FFFF
-
-        if (i + length > bytes.size())
-            return false;
-
-        for (size_t k = 1; k < length; ++k)
-        {
-            const auto b = (unsigned char) bytes[i + k];
-
-            if (b < (k == 1 ? secondMin : 0x80) || b > (k == 1 ? secondMax : 0xbf))
-                return false;
-        }
-
-        i += length;
-    }
-
-    return true;
+    return isWellFormedUtf8 (bytes.data(), bytes.size());
 }
 
 // Every file below the folder whose name starts with "." (temporary files of a write).

@@ -261,6 +261,21 @@ TEST_F (StateTest, BadChunksChangeNothing)
     for (int i = 0; i < maxStateNestingDepth; ++i)
         justTooDeep += "</PARAM>";
 
+    // Later-version states whose unknown entries would be kept and written back.
+    const auto laterState = [] (const std::string& extraParam) {
+        return wrap (stateXml ("stateVersion=\"2\"", knownParams ("7.0") + extraParam));
+    };
+
+    // Found by the state fuzzer: a stateVersion 3 state with an element named "P", C0 AD (an
+    // overlong "-"), "AM".
+    juce::MemoryOutputStream fuzzFinding;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (fuzzFinding,
+        "VkMyIb0BAAA8P3htbCB2ZWJzaW9uPSIxLjAiIGVuY29kaWxnPSJVVEYtOCI/PiA8UGFyYW1ldGVycyB1aUVkaXRvcldpZHRoPSI5MDAiIHdyaXRl"
+        "clN0YXRlVmVyc2lvLj0iMSIgc3RhdGVWZXJzaW9uPSIzIiBwbHVnaW5WZXJzaW9uPSIxLjAuMCI+PFBBUkFNIGlkPSJieXBhc3MiIHZhbHVlPSIw"
+        "LjAiLz48UMCtQU0gaWQ9ImNyb3Nzb3ZlciIgdmFsdWU9IjAuMCIvPk0+PFBBUkFNIGlkPSJ6ZXRhIiB2YWx1ZT0iMSIvPjwvUGFyYW1ldGVycz4A"));
+    ASSERT_EQ (fuzzFinding.getDataSize(), 252u);
+    const auto* findingBytes = static_cast<const char*> (fuzzFinding.getData());
+
     struct Case
     {
         const char* name;
@@ -286,6 +301,10 @@ TEST_F (StateTest, BadChunksChangeNothing)
         { "entities from a DOCTYPE", wrap ("<!DOCTYPE p [<!ENTITY a \"&a;\">]><Parameters>&a;</Parameters>") },
         { "instruction before text", wrap ("<Parameters><?x?>text</Parameters>") },
         { "unquoted attribute", wrap ("<Parameters stateVersion=1>" + knownParams ("7.0") + "</Parameters>") },
+        { "overlong form in an element name", laterState ("<P\xc0\xad" "AM id=\"zeta\" value=\"1\"/>") },
+        { "overlong form in an attribute value", laterState ("<PARAM id=\"zeta\" value=\"\xc1\x81\"/>") },
+        { "surrogate in an id", laterState ("<PARAM id=\"z\xed\xa0\x80\" value=\"1\"/>") },
+        { "the state fuzzer's overlong element name", Bytes (findingBytes, findingBytes + fuzzFinding.getDataSize()) },
     };
 
     for (const auto& c : cases)
@@ -294,7 +313,15 @@ TEST_F (StateTest, BadChunksChangeNothing)
         std::unique_ptr<char[]> exact (new char[c.chunk.size() + 1]);
         std::copy (c.chunk.begin(), c.chunk.end(), exact.get());
         processor.setStateInformation (c.chunk.empty() ? nullptr : exact.get(), (int) c.chunk.size());
-        EXPECT_EQ (save(), before) << c.name;
+        const auto saved = save();
+        EXPECT_EQ (saved, before) << c.name;
+
+        // What was saved reads back to the same bytes.
+        PluginProcessor reloaded;
+        reloaded.setStateInformation (saved.data(), (int) saved.size());
+        juce::MemoryBlock savedAgain;
+        reloaded.getStateInformation (savedAgain);
+        EXPECT_EQ (toBytes (savedAgain), saved) << c.name;
     }
 }
 
