@@ -70,14 +70,15 @@ void writeToneFile (const juce::File& file, int channels, double sampleRate, int
 
 WavContents readWavFile (const juce::File& file)
 {
-    juce::String error;
-    auto reader = openAudioFile (file, error);
+    juce::String error, shortfall;
+    auto reader = openAudioFile (file, error, shortfall);
     WavContents contents;
     if (reader == nullptr)
     {
         ADD_FAILURE() << error;
         return contents;
     }
+    EXPECT_TRUE (shortfall.isEmpty()) << shortfall;
     contents.sampleRate = reader->sampleRate;
     contents.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&contents.samples, 0, (int) reader->lengthInSamples, 0, true, true);

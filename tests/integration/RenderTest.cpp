@@ -11,6 +11,77 @@ namespace
         arguments.addArray (extra);
         return arguments;
     }
+
+    constexpr juce::uint32 sizeLeftOpen = 0xffffffff;
+    constexpr int frameBytes = 4; // 16-bit stereo
+
+    // 16-bit stereo at 48 kHz with the RIFF and data sizes given, as a streaming writer, a
+    // recording cut short or a rare writer leaves them.
+    void writeWav (const juce::File& file, juce::uint32 riffSize, juce::uint32 dataSize, const juce::MemoryBlock& pcm,
+                   bool dataBeforeFmt = false)
+    {
+        juce::MemoryOutputStream fmt, data, wav;
+        fmt.write ("fmt ", 4);
+        fmt.writeInt (16);
+        fmt.writeShort (1);
+        fmt.writeShort (2);
+        fmt.writeInt (48000);
+        fmt.writeInt (48000 * frameBytes);
+        fmt.writeShort (frameBytes);
+        fmt.writeShort (16);
+        data.write ("data", 4);
+        data.writeInt ((int) dataSize);
+        data << pcm;
+
+        wav.write ("RIFF", 4);
+        wav.writeInt ((int) riffSize);
+        wav.write ("WAVE", 4);
+        wav << (dataBeforeFmt ? data : fmt).getMemoryBlock() << (dataBeforeFmt ? fmt : data).getMemoryBlock();
+        ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+    }
+
+    // The same audio as AIFF, with a header that promises `promisedFrames`.
+    void writeAiff (const juce::File& file, juce::uint32 promisedFrames, const juce::MemoryBlock& pcm)
+    {
+        const auto promisedBytes = promisedFrames * frameBytes;
+        juce::MemoryOutputStream aiff;
+        aiff.write ("FORM", 4);
+        aiff.writeIntBigEndian ((int) (46 + promisedBytes));
+        aiff.write ("AIFFCOMM", 8);
+        aiff.writeIntBigEndian (18);
+        aiff.writeShortBigEndian (2);
+        aiff.writeIntBigEndian ((int) promisedFrames);
+        aiff.writeShortBigEndian (16);
+        const unsigned char rate[10] = { 0x40, 0x0e, 0xbb, 0x80 }; // 48000 as an 80-bit float
+        aiff.write (rate, sizeof (rate));
+        aiff.write ("SSND", 4);
+        aiff.writeIntBigEndian ((int) (8 + promisedBytes));
+        aiff.writeInt64 (0); // offset and block size
+        for (size_t i = 0; i + 1 < pcm.getSize(); i += 2)
+            aiff << pcm[i + 1] << pcm[i];
+        ASSERT_TRUE (file.replaceWithData (aiff.getData(), aiff.getDataSize()));
+    }
+
+    juce::String firstDifference (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+    {
+        if (actual.getNumSamples() != expected.getNumSamples() || actual.getNumChannels() != expected.getNumChannels())
+            return juce::String (actual.getNumSamples()) + " frames of " + juce::String (actual.getNumChannels())
+                 + " channels, not " + juce::String (expected.getNumSamples()) + " of " + juce::String (expected.getNumChannels());
+        for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+                if (actual.getSample (ch, i) != expected.getSample (ch, i))
+                    return "channel " + juce::String (ch) + " sample " + juce::String (i) + " differs";
+        return {};
+    }
+
+    juce::MemoryBlock tonePcm (int frames)
+    {
+        juce::MemoryOutputStream pcm;
+        for (int i = 0; i < frames; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                pcm.writeShort ((short) (16000.0 * std::sin (0.05 * i + channel)));
+        return pcm.getMemoryBlock();
+    }
 }
 
 TEST (Render, WritesAFloatWavAsLongAsTheInputAndReportsLevelsAndSpeed)
@@ -86,12 +157,61 @@ TEST (Render, ResamplesToTheRequestedRate)
     EXPECT_EQ (written.samples.getNumSamples(), 9600);
 }
 
+// A streamed WAV leaves its sizes at 0 or FFFFFFFF; a recording (WAV or AIFF) cut short promises
+// more than it holds. The render is what the file holds, sample for sample (Bypass on).
+TEST (Render, RendersTheAudioTheFileHoldsWhateverItsHeaderSays)
+{
+    ScratchFolder scratch;
+    constexpr int frames = 12000;
+    const auto pcm = tonePcm (frames);
+    const auto bytes = (juce::uint32) pcm.getSize();
+    writeWav (scratch / "reference.wav", 36 + bytes, bytes, pcm);
+    const auto reference = readWavFile (scratch / "reference.wav");
+
+    const auto wav = [&pcm] (juce::uint32 riffSize, juce::uint32 dataSize, bool dataBeforeFmt = false) {
+        return [=, &pcm] (const juce::File& file) { writeWav (file, riffSize, dataSize, pcm, dataBeforeFmt); };
+    };
+    const auto cutShort = "is cut short: its header promises 2.500 s (120000 frames), the file holds 0.250 s (12000 frames); "
+                          "rendering what it holds";
+    struct Case
+    {
+        const char* input;
+        std::function<void (const juce::File&)> write;
+        const char* warning;
+    };
+    const Case cases[] = {
+        { "normal.wav", wav (36 + bytes, bytes), nullptr },
+        { "sizes-left-at-FFFFFFFF.wav", wav (sizeLeftOpen, sizeLeftOpen), nullptr },
+        { "promises-10-times-what-it-holds.wav", wav (36 + 10 * bytes, 10 * bytes), cutShort },
+        { "sizes-left-at-0.wav", wav (0, 0), nullptr },
+        { "data-chunk-before-fmt-chunk.wav", wav (36 + bytes, bytes, true), nullptr },
+        { "promises-10-times-what-it-holds.aiff", [&pcm] (const juce::File& file) { writeAiff (file, 10 * frames, pcm); }, cutShort },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        c.write (scratch / c.input);
+        (scratch / "out.wav").deleteFile();
+
+        const auto run = runHost (renderArguments (scratch / c.input, scratch / "out.wav", { "--param", "Bypass=On" }));
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        const auto warning = c.warning != nullptr
+                                 ? "headless-host: warning: " + (scratch / c.input).getFullPathName().quoted() + " " + c.warning + "\n"
+                                 : juce::String();
+        EXPECT_EQ (run.output.contains ("warning"), warning.isNotEmpty()) << run.output;
+        EXPECT_TRUE (run.output.contains (warning)) << run.output;
+
+        EXPECT_EQ (firstDifference (readWavFile (scratch / "out.wav").samples, reference.samples), juce::String());
+    }
+}
+
 TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
 {
     ScratchFolder scratch;
     (scratch / "notes.wav").replaceWithText ("these are words, not samples");
     (scratch / "empty.wav").create();
     (scratch / "folder.wav").createDirectory();
+    writeWav (scratch / "partial-frame.wav", sizeLeftOpen, sizeLeftOpen, juce::MemoryBlock (frameBytes - 1, true));
 
     struct Case
     {
@@ -103,6 +223,7 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
         { "folder.wav", "is a folder" },
         { "notes.wav", "is not an audio file" },
         { "empty.wav", "is not an audio file" },
+        { "partial-frame.wav", "holds no audio: not one whole sample frame" },
     };
     for (const auto& c : cases)
     {

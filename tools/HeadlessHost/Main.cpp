@@ -95,6 +95,11 @@ namespace
         return plugin;
     }
 
+    void warn (const juce::String& message)
+    {
+        std::cerr << "headless-host: warning: " << message << std::endl;
+    }
+
     void showProgress (const juce::String& text, bool final)
     {
         static const bool terminal = isatty (2) != 0;
@@ -147,7 +152,7 @@ namespace
             RenderSettings settings { fileArgument (line.positional[0]), fileArgument (line.positional[1]),
                                       fileArgument (line.positional[2]), line.sampleRate.value_or (0.0), block,
                                       line.parameters };
-            const auto summary = renderFile (settings, showProgress, error);
+            const auto summary = renderFile (settings, { showProgress, warn }, error);
             if (! summary)
                 return fail (error);
             print (describeRender (*summary, settings.output), line.json);
