@@ -1,6 +1,10 @@
 #include "IntegrationSupport.h"
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -81,6 +85,79 @@ namespace
             for (int channel = 0; channel < 2; ++channel)
                 pcm.writeShort ((short) (16000.0 * std::sin (0.05 * i + channel)));
         return pcm.getMemoryBlock();
+    }
+
+    // Starts the host with SIGINT and SIGTERM at their default actions, whatever the test runner
+    // set, and its output in `log`.
+    pid_t startHost (const juce::StringArray& arguments, const juce::File& log)
+    {
+        std::vector<std::string> words { headlessHost().getFullPathName().toStdString() };
+        for (const auto& argument : arguments)
+            words.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init (&files);
+        posix_spawn_file_actions_addopen (&files, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&files, 1, 2);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        sigset_t defaults;
+        sigemptyset (&defaults);
+        sigaddset (&defaults, SIGINT);
+        sigaddset (&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault (&attributes, &defaults);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
+        pid_t pid = 0;
+        const auto started = posix_spawn (&pid, argv[0], &files, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy (&attributes);
+        posix_spawn_file_actions_destroy (&files);
+        return started == 0 ? pid : 0;
+    }
+
+    // The child's wait status, or nothing if it is still running after `seconds` (it is killed).
+    std::optional<int> waitForExit (pid_t pid, double seconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        int status = 0;
+        while (waitpid (pid, &status, WNOHANG) == 0)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+                return std::nullopt;
+            }
+            juce::Thread::sleep (10);
+        }
+        return status;
+    }
+
+    // Waits until the render's temporary file has grown past its header: the render is under way.
+    bool waitForRenderUnderWay (const juce::File& folder, const juce::String& outputName)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, outputName + "_temp*"))
+                if (file.getSize() > 1024 * 1024)
+                    return true;
+            juce::Thread::sleep (10);
+        }
+        return false;
+    }
+
+    juce::String fileNames (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+            names.add (file.getFileName());
+        names.sort (false);
+        return names.joinIntoString (", ");
     }
 }
 
@@ -289,4 +366,42 @@ TEST (Render, RefusesABundleThatIsNotAPlugIn)
                                 (scratch / "out.wav").getFullPathName() });
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_TRUE (run.output.contains ("no plug-in at")) << run.output;
+}
+
+// Interrupted, a render takes its temporary file away, leaves an earlier output as it was, and
+// ends by the signal as a shell expects.
+TEST (Render, AnInterruptedRenderLeavesNoFileBehindAndEndsByTheSignal)
+{
+    ScratchFolder scratch, logs;
+    // A streamed file of over an hour of silence, with no disk blocks behind it.
+    writeWav (scratch / "in.wav", sizeLeftOpen, sizeLeftOpen, {});
+    ASSERT_EQ (truncate ((scratch / "in.wav").getFullPathName().toRawUTF8(), 1 << 30), 0);
+
+    struct Case
+    {
+        int signal;
+        juce::String earlierOutput;
+    };
+    for (const auto& c : { Case { SIGINT, {} }, Case { SIGTERM, "an earlier render" } })
+    {
+        SCOPED_TRACE (c.signal);
+        (scratch / "out.wav").deleteFile();
+        if (c.earlierOutput.isNotEmpty())
+        {
+            ASSERT_TRUE ((scratch / "out.wav").replaceWithText (c.earlierOutput));
+        }
+
+        const auto pid = startHost (renderArguments (scratch / "in.wav", scratch / "out.wav"), logs / "host.log");
+        ASSERT_NE (pid, 0);
+        const bool underWay = waitForRenderUnderWay (scratch.folder, "out");
+        kill (pid, underWay ? c.signal : SIGKILL);
+        const auto status = waitForExit (pid, 20.0);
+        ASSERT_TRUE (underWay) << (logs / "host.log").loadFileAsString();
+        ASSERT_TRUE (status.has_value()) << "still running 20 s after the signal";
+
+        EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == c.signal) << "wait status " << *status;
+        EXPECT_EQ (fileNames (scratch.folder), juce::String (c.earlierOutput.isNotEmpty() ? "in.wav, out.wav" : "in.wav"));
+        EXPECT_EQ ((scratch / "out.wav").loadFileAsString(), c.earlierOutput);
+        EXPECT_TRUE ((logs / "host.log").loadFileAsString().contains ("interrupted: ")) << (logs / "host.log").loadFileAsString();
+    }
 }

@@ -224,6 +224,12 @@ std::optional<RenderSummary> renderFile (const RenderSettings& settings, const R
 
     while (fed < totalToProcess)
     {
+        if (callbacks.stopRequested())
+        {
+            error = "interrupted: " + quotedPath (settings.output) + " was not written";
+            return std::nullopt;
+        }
+
         const auto count = (int) juce::jmin ((juce::int64) summary.blockSize, totalToProcess - fed);
         buffer.setSize (summary.channels, count, false, false, true);
         buffer.clear();

@@ -43,6 +43,7 @@ struct RenderCallbacks
 {
     RenderProgress::Output progress;
     std::function<void (const juce::String&)> warning;
+    std::function<bool()> stopRequested; // checked once a block; a stopped render writes nothing
 };
 
 // Renders the input through the plug-in into a 32-bit float WAV file. The output is as long as
