@@ -3,6 +3,8 @@
 #include "Renderer.h"
 #include "../UniqueTempFolder.h"
 
+#include <thread>
+
 juce::File builtBundle() { return juce::File (KV_BUILT_BUNDLE); }
 juce::File headlessHost() { return juce::File (KV_HEADLESS_HOST); }
 
@@ -26,11 +28,22 @@ HostRun runHost (const juce::StringArray& arguments, HostOutput output)
     if (! process.start (command, streams))
         return run;
 
+    // Reading the output waits for the host to end, so one that runs on is stopped from aside.
+    juce::WaitableEvent outputEnded;
+    bool timedOut = false;
+    std::thread watchdog ([&] {
+        if (! outputEnded.wait (30000))
+        {
+            timedOut = true;
+            process.kill();
+        }
+    });
     run.output = process.readAllProcessOutput();
-    if (process.waitForProcessToFinish (30000))
+    outputEnded.signal();
+    watchdog.join();
+
+    if (! timedOut && process.waitForProcessToFinish (30000))
         run.exitCode = (int) process.getExitCode();
-    else
-        process.kill();
     return run;
 }
 
@@ -57,14 +70,15 @@ void writeToneFile (const juce::File& file, int channels, double sampleRate, int
 
 WavContents readWavFile (const juce::File& file)
 {
-    juce::String error;
-    auto reader = openAudioFile (file, error);
+    juce::String error, shortfall;
+    auto reader = openAudioFile (file, error, shortfall);
     WavContents contents;
     if (reader == nullptr)
     {
         ADD_FAILURE() << error;
         return contents;
     }
+    EXPECT_TRUE (shortfall.isEmpty()) << shortfall;
     contents.sampleRate = reader->sampleRate;
     contents.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&contents.samples, 0, (int) reader->lengthInSamples, 0, true, true);

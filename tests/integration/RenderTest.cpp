@@ -1,6 +1,10 @@
 #include "IntegrationSupport.h"
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -10,6 +14,150 @@ namespace
         juce::StringArray arguments { "render", builtBundle().getFullPathName(), input.getFullPathName(), output.getFullPathName() };
         arguments.addArray (extra);
         return arguments;
+    }
+
+    constexpr juce::uint32 sizeLeftOpen = 0xffffffff;
+    constexpr int frameBytes = 4; // 16-bit stereo
+
+    // 16-bit stereo at 48 kHz with the RIFF and data sizes given, as a streaming writer, a
+    // recording cut short or a rare writer leaves them.
+    void writeWav (const juce::File& file, juce::uint32 riffSize, juce::uint32 dataSize, const juce::MemoryBlock& pcm,
+                   bool dataBeforeFmt = false)
+    {
+        juce::MemoryOutputStream fmt, data, wav;
+        fmt.write ("fmt ", 4);
+        fmt.writeInt (16);
+        fmt.writeShort (1);
+        fmt.writeShort (2);
+        fmt.writeInt (48000);
+        fmt.writeInt (48000 * frameBytes);
+        fmt.writeShort (frameBytes);
+        fmt.writeShort (16);
+        data.write ("data", 4);
+        data.writeInt ((int) dataSize);
+        data << pcm;
+
+        wav.write ("RIFF", 4);
+        wav.writeInt ((int) riffSize);
+        wav.write ("WAVE", 4);
+        wav << (dataBeforeFmt ? data : fmt).getMemoryBlock() << (dataBeforeFmt ? fmt : data).getMemoryBlock();
+        ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+    }
+
+    // The same audio as AIFF, with a header that promises `promisedFrames`.
+    void writeAiff (const juce::File& file, juce::uint32 promisedFrames, const juce::MemoryBlock& pcm)
+    {
+        const auto promisedBytes = promisedFrames * frameBytes;
+        juce::MemoryOutputStream aiff;
+        aiff.write ("FORM", 4);
+        aiff.writeIntBigEndian ((int) (46 + promisedBytes));
+        aiff.write ("AIFFCOMM", 8);
+        aiff.writeIntBigEndian (18);
+        aiff.writeShortBigEndian (2);
+        aiff.writeIntBigEndian ((int) promisedFrames);
+        aiff.writeShortBigEndian (16);
+        const unsigned char rate[10] = { 0x40, 0x0e, 0xbb, 0x80 }; // 48000 as an 80-bit float
+        aiff.write (rate, sizeof (rate));
+        aiff.write ("SSND", 4);
+        aiff.writeIntBigEndian ((int) (8 + promisedBytes));
+        aiff.writeInt64 (0); // offset and block size
+        for (size_t i = 0; i + 1 < pcm.getSize(); i += 2)
+            aiff << pcm[i + 1] << pcm[i];
+        ASSERT_TRUE (file.replaceWithData (aiff.getData(), aiff.getDataSize()));
+    }
+
+    juce::String firstDifference (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+    {
+        if (actual.getNumSamples() != expected.getNumSamples() || actual.getNumChannels() != expected.getNumChannels())
+            return juce::String (actual.getNumSamples()) + " frames of " + juce::String (actual.getNumChannels())
+                 + " channels, not " + juce::String (expected.getNumSamples()) + " of " + juce::String (expected.getNumChannels());
+        for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+                if (actual.getSample (ch, i) != expected.getSample (ch, i))
+                    return "channel " + juce::String (ch) + " sample " + juce::String (i) + " differs";
+        return {};
+    }
+
+    juce::MemoryBlock tonePcm (int frames)
+    {
+        juce::MemoryOutputStream pcm;
+        for (int i = 0; i < frames; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                pcm.writeShort ((short) (16000.0 * std::sin (0.05 * i + channel)));
+        return pcm.getMemoryBlock();
+    }
+
+    // Starts the host with SIGINT and SIGTERM at their default actions, whatever the test runner
+    // set, and its output in `log`.
+    pid_t startHost (const juce::StringArray& arguments, const juce::File& log)
+    {
+        std::vector<std::string> words { headlessHost().getFullPathName().toStdString() };
+        for (const auto& argument : arguments)
+            words.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init (&files);
+        posix_spawn_file_actions_addopen (&files, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&files, 1, 2);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        sigset_t defaults;
+        sigemptyset (&defaults);
+        sigaddset (&defaults, SIGINT);
+        sigaddset (&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault (&attributes, &defaults);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
+        pid_t pid = 0;
+        const auto started = posix_spawn (&pid, argv[0], &files, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy (&attributes);
+        posix_spawn_file_actions_destroy (&files);
+        return started == 0 ? pid : 0;
+    }
+
+    // The child's wait status, or nothing if it is still running after `seconds` (it is killed).
+    std::optional<int> waitForExit (pid_t pid, double seconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        int status = 0;
+        while (waitpid (pid, &status, WNOHANG) == 0)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+                return std::nullopt;
+            }
+            juce::Thread::sleep (10);
+        }
+        return status;
+    }
+
+    // Waits until the render's temporary file has grown past its header: the render is under way.
+    bool waitForRenderUnderWay (const juce::File& folder, const juce::String& outputName)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, outputName + "_temp*"))
+                if (file.getSize() > 1024 * 1024)
+                    return true;
+            juce::Thread::sleep (10);
+        }
+        return false;
+    }
+
+    juce::String fileNames (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+            names.add (file.getFileName());
+        names.sort (false);
+        return names.joinIntoString (", ");
     }
 }
 
@@ -86,12 +234,61 @@ TEST (Render, ResamplesToTheRequestedRate)
     EXPECT_EQ (written.samples.getNumSamples(), 9600);
 }
 
+// A streamed WAV leaves its sizes at 0 or FFFFFFFF; a recording (WAV or AIFF) cut short promises
+// more than it holds. The render is what the file holds, sample for sample (Bypass on).
+TEST (Render, RendersTheAudioTheFileHoldsWhateverItsHeaderSays)
+{
+    ScratchFolder scratch;
+    constexpr int frames = 12000;
+    const auto pcm = tonePcm (frames);
+    const auto bytes = (juce::uint32) pcm.getSize();
+    writeWav (scratch / "reference.wav", 36 + bytes, bytes, pcm);
+    const auto reference = readWavFile (scratch / "reference.wav");
+
+    const auto wav = [&pcm] (juce::uint32 riffSize, juce::uint32 dataSize, bool dataBeforeFmt = false) {
+        return [=, &pcm] (const juce::File& file) { writeWav (file, riffSize, dataSize, pcm, dataBeforeFmt); };
+    };
+    const auto cutShort = "is cut short: its header promises 2.500 s (120000 frames), the file holds 0.250 s (12000 frames); "
+                          "rendering what it holds";
+    struct Case
+    {
+        const char* input;
+        std::function<void (const juce::File&)> write;
+        const char* warning;
+    };
+    const Case cases[] = {
+        { "normal.wav", wav (36 + bytes, bytes), nullptr },
+        { "sizes-left-at-FFFFFFFF.wav", wav (sizeLeftOpen, sizeLeftOpen), nullptr },
+        { "promises-10-times-what-it-holds.wav", wav (36 + 10 * bytes, 10 * bytes), cutShort },
+        { "sizes-left-at-0.wav", wav (0, 0), nullptr },
+        { "data-chunk-before-fmt-chunk.wav", wav (36 + bytes, bytes, true), nullptr },
+        { "promises-10-times-what-it-holds.aiff", [&pcm] (const juce::File& file) { writeAiff (file, 10 * frames, pcm); }, cutShort },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        c.write (scratch / c.input);
+        (scratch / "out.wav").deleteFile();
+
+        const auto run = runHost (renderArguments (scratch / c.input, scratch / "out.wav", { "--param", "Bypass=On" }));
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        const auto warning = c.warning != nullptr
+                                 ? "headless-host: warning: " + (scratch / c.input).getFullPathName().quoted() + " " + c.warning + "\n"
+                                 : juce::String();
+        EXPECT_EQ (run.output.contains ("warning"), warning.isNotEmpty()) << run.output;
+        EXPECT_TRUE (run.output.contains (warning)) << run.output;
+
+        EXPECT_EQ (firstDifference (readWavFile (scratch / "out.wav").samples, reference.samples), juce::String());
+    }
+}
+
 TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
 {
     ScratchFolder scratch;
     (scratch / "notes.wav").replaceWithText ("these are words, not samples");
     (scratch / "empty.wav").create();
     (scratch / "folder.wav").createDirectory();
+    writeWav (scratch / "partial-frame.wav", sizeLeftOpen, sizeLeftOpen, juce::MemoryBlock (frameBytes - 1, true));
 
     struct Case
     {
@@ -103,6 +300,7 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
         { "folder.wav", "is a folder" },
         { "notes.wav", "is not an audio file" },
         { "empty.wav", "is not an audio file" },
+        { "partial-frame.wav", "holds no audio: not one whole sample frame" },
     };
     for (const auto& c : cases)
     {
@@ -168,4 +366,42 @@ TEST (Render, RefusesABundleThatIsNotAPlugIn)
                                 (scratch / "out.wav").getFullPathName() });
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_TRUE (run.output.contains ("no plug-in at")) << run.output;
+}
+
+// Interrupted, a render takes its temporary file away, leaves an earlier output as it was, and
+// ends by the signal as a shell expects.
+TEST (Render, AnInterruptedRenderLeavesNoFileBehindAndEndsByTheSignal)
+{
+    ScratchFolder scratch, logs;
+    // A streamed file of over an hour of silence, with no disk blocks behind it.
+    writeWav (scratch / "in.wav", sizeLeftOpen, sizeLeftOpen, {});
+    ASSERT_EQ (truncate ((scratch / "in.wav").getFullPathName().toRawUTF8(), 1 << 30), 0);
+
+    struct Case
+    {
+        int signal;
+        juce::String earlierOutput;
+    };
+    for (const auto& c : { Case { SIGINT, {} }, Case { SIGTERM, "an earlier render" } })
+    {
+        SCOPED_TRACE (c.signal);
+        (scratch / "out.wav").deleteFile();
+        if (c.earlierOutput.isNotEmpty())
+        {
+            ASSERT_TRUE ((scratch / "out.wav").replaceWithText (c.earlierOutput));
+        }
+
+        const auto pid = startHost (renderArguments (scratch / "in.wav", scratch / "out.wav"), logs / "host.log");
+        ASSERT_NE (pid, 0);
+        const bool underWay = waitForRenderUnderWay (scratch.folder, "out");
+        kill (pid, underWay ? c.signal : SIGKILL);
+        const auto status = waitForExit (pid, 20.0);
+        ASSERT_TRUE (underWay) << (logs / "host.log").loadFileAsString();
+        ASSERT_TRUE (status.has_value()) << "still running 20 s after the signal";
+
+        EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == c.signal) << "wait status " << *status;
+        EXPECT_EQ (fileNames (scratch.folder), juce::String (c.earlierOutput.isNotEmpty() ? "in.wav, out.wav" : "in.wav"));
+        EXPECT_EQ ((scratch / "out.wav").loadFileAsString(), c.earlierOutput);
+        EXPECT_TRUE ((logs / "host.log").loadFileAsString().contains ("interrupted: ")) << (logs / "host.log").loadFileAsString();
+    }
 }

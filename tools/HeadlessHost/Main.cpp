@@ -4,6 +4,7 @@
 #include "ProcessAllocations.h"
 #include "Renderer.h"
 #include "ReportText.h"
+#include "SignalStop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -95,6 +96,11 @@ namespace
         return plugin;
     }
 
+    void warn (const juce::String& message)
+    {
+        std::cerr << "headless-host: warning: " << message << std::endl;
+    }
+
     void showProgress (const juce::String& text, bool final)
     {
         static const bool terminal = isatty (2) != 0;
@@ -147,9 +153,13 @@ namespace
             RenderSettings settings { fileArgument (line.positional[0]), fileArgument (line.positional[1]),
                                       fileArgument (line.positional[2]), line.sampleRate.value_or (0.0), block,
                                       line.parameters };
-            const auto summary = renderFile (settings, showProgress, error);
+            const SignalStop stop;
+            const auto summary = renderFile (settings, { showProgress, warn, SignalStop::requested }, error);
             if (! summary)
-                return fail (error);
+            {
+                fail (error);
+                return SignalStop::requested() ? SignalStop::endProcessBySignal() : failure;
+            }
             print (describeRender (*summary, settings.output), line.json);
             return success;
         }

@@ -1,4 +1,5 @@
 #include "Renderer.h"
+#include "AudioFileLayout.h"
 
 namespace
 {
@@ -88,9 +89,26 @@ namespace
     {
         return juce::AudioChannelSet::canonicalChannelSet (channels);
     }
+
+    juce::String describeLength (juce::int64 frames, double sampleRate)
+    {
+        return juce::String ((double) frames / sampleRate, 3) + " s (" + juce::String (frames) + " frames)";
+    }
+
+    // JUCE's WAV and AIFF readers take the header's sizes at their word, and its WAV reader finds
+    // no frames in a data chunk that comes before the fmt chunk; the length is what the file holds.
+    void readOnlyTheHeldAudio (juce::AudioFormatReader& reader, const AudioFileLayout& layout, const juce::File& file,
+                               juce::String& shortfall)
+    {
+        const auto frameBytes = (juce::int64) (reader.numChannels * reader.bitsPerSample / 8);
+        reader.lengthInSamples = layout.bytesToRead() / frameBytes;
+        if (const auto promised = layout.declaredBytes / frameBytes; promised > reader.lengthInSamples)
+            shortfall = quotedPath (file) + " is cut short: its header promises " + describeLength (promised, reader.sampleRate)
+                      + ", the file holds " + describeLength (reader.lengthInSamples, reader.sampleRate);
+    }
 }
 
-std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::String& error)
+std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::String& error, juce::String& shortfall)
 {
     if (! file.exists())
     {
@@ -110,11 +128,24 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
         return nullptr;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (std::move (stream)));
+    const auto layout = readAudioFileLayout (*stream);
+    stream->setPosition (0);
+    std::unique_ptr<juce::InputStream> input = std::move (stream);
+    if (layout)
+        input = withOpenSizesFilledIn (std::move (input), *layout);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (std::move (input)));
     if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
     {
         error = quotedPath (file) + " is not an audio file this host can read (it reads "
               + formats().getWildcardForAllFormats() + ")";
+        return nullptr;
+    }
+    if (layout && reader->getFormatName() == layout->formatName)
+        readOnlyTheHeldAudio (*reader, *layout, file, shortfall);
+    if (reader->lengthInSamples <= 0)
+    {
+        error = quotedPath (file) + " holds no audio: not one whole sample frame";
         return nullptr;
     }
     return reader;
@@ -133,10 +164,10 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
     return writer.commit (error);
 }
 
-std::optional<RenderSummary> renderFile (const RenderSettings& settings, const RenderProgress::Output& progressOutput,
-                                         juce::String& error)
+std::optional<RenderSummary> renderFile (const RenderSettings& settings, const RenderCallbacks& callbacks, juce::String& error)
 {
-    auto reader = openAudioFile (settings.input, error);
+    juce::String shortfall;
+    auto reader = openAudioFile (settings.input, error, shortfall);
     if (reader == nullptr)
         return std::nullopt;
 
@@ -168,6 +199,9 @@ std::optional<RenderSummary> renderFile (const RenderSettings& settings, const R
     summary.latencySamples = plugin->getInstance().getLatencySamples();
     summary.parameterValues = describeParameterValues (*plugin);
 
+    if (shortfall.isNotEmpty())
+        callbacks.warning (shortfall + "; rendering what it holds");
+
     WavFileWriter writer;
     if (! writer.open (settings.output, summary.sampleRate, summary.channels, error))
         return std::nullopt;
@@ -182,7 +216,7 @@ std::optional<RenderSummary> renderFile (const RenderSettings& settings, const R
     summary.outputPeaks.assign ((size_t) summary.channels, 0.0f);
 
     juce::AudioBuffer<float> buffer (summary.channels, summary.blockSize);
-    RenderProgress progress (summary.samples, [] { return juce::Time::getMillisecondCounterHiRes(); }, progressOutput);
+    RenderProgress progress (summary.samples, [] { return juce::Time::getMillisecondCounterHiRes(); }, callbacks.progress);
     const auto latency = (juce::int64) summary.latencySamples;
     const auto totalToProcess = summary.samples + latency;
     juce::int64 fed = 0, written = 0;
@@ -190,6 +224,12 @@ std::optional<RenderSummary> renderFile (const RenderSettings& settings, const R
 
     while (fed < totalToProcess)
     {
+        if (callbacks.stopRequested())
+        {
+            error = "interrupted: " + quotedPath (settings.output) + " was not written";
+            return std::nullopt;
+        }
+
         const auto count = (int) juce::jmin ((juce::int64) summary.blockSize, totalToProcess - fed);
         buffer.setSize (summary.channels, count, false, false, true);
         buffer.clear();
