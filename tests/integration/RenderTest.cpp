@@ -44,8 +44,8 @@ namespace
         ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
     }
 
-    // The same audio as AIFF, with a header that promises `promisedFrames`.
-    void writeAiff (const juce::File& file, juce::uint32 promisedFrames, const juce::MemoryBlock& pcm)
+    // The same audio as AIFF, with a header that promises `promisedFrames` of `bitsPerSample`.
+    void writeAiff (const juce::File& file, juce::uint32 promisedFrames, const juce::MemoryBlock& pcm, short bitsPerSample = 16)
     {
         const auto promisedBytes = promisedFrames * frameBytes;
         juce::MemoryOutputStream aiff;
@@ -55,7 +55,7 @@ namespace
         aiff.writeIntBigEndian (18);
         aiff.writeShortBigEndian (2);
         aiff.writeIntBigEndian ((int) promisedFrames);
-        aiff.writeShortBigEndian (16);
+        aiff.writeShortBigEndian (bitsPerSample);
         const unsigned char rate[10] = { 0x40, 0x0e, 0xbb, 0x80 }; // 48000 as an 80-bit float
         aiff.write (rate, sizeof (rate));
         aiff.write ("SSND", 4);
@@ -289,6 +289,7 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
     (scratch / "empty.wav").create();
     (scratch / "folder.wav").createDirectory();
     writeWav (scratch / "partial-frame.wav", sizeLeftOpen, sizeLeftOpen, juce::MemoryBlock (frameBytes - 1, true));
+    writeAiff (scratch / "two-bit.aiff", 100, tonePcm (100), 2);
 
     struct Case
     {
@@ -301,6 +302,7 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
         { "notes.wav", "is not an audio file" },
         { "empty.wav", "is not an audio file" },
         { "partial-frame.wav", "holds no audio: not one whole sample frame" },
+        { "two-bit.aiff", "is not an audio file" },
     };
     for (const auto& c : cases)
     {

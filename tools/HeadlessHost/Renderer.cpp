@@ -95,12 +95,19 @@ namespace
         return juce::String ((double) frames / sampleRate, 3) + " s (" + juce::String (frames) + " frames)";
     }
 
+    // JUCE's readers step through the audio a whole number of bytes per frame; a sample format of
+    // fewer bits than that leaves them nothing to step by.
+    juce::int64 bytesPerFrame (const juce::AudioFormatReader& reader)
+    {
+        return (juce::int64) (reader.numChannels * reader.bitsPerSample / 8);
+    }
+
     // JUCE's WAV and AIFF readers take the header's sizes at their word, and its WAV reader finds
     // no frames in a data chunk that comes before the fmt chunk; the length is what the file holds.
     void readOnlyTheHeldAudio (juce::AudioFormatReader& reader, const AudioFileLayout& layout, const juce::File& file,
                                juce::String& shortfall)
     {
-        const auto frameBytes = (juce::int64) (reader.numChannels * reader.bitsPerSample / 8);
+        const auto frameBytes = bytesPerFrame (reader);
         reader.lengthInSamples = layout.bytesToRead() / frameBytes;
         if (const auto promised = layout.declaredBytes / frameBytes; promised > reader.lengthInSamples)
             shortfall = quotedPath (file) + " is cut short: its header promises " + describeLength (promised, reader.sampleRate)
@@ -135,7 +142,8 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
         input = withOpenSizesFilledIn (std::move (input), *layout);
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (std::move (input)));
-    if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+    if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0
+        || bytesPerFrame (*reader) == 0)
     {
         error = quotedPath (file) + " is not an audio file this host can read (it reads "
               + formats().getWildcardForAllFormats() + ")";
