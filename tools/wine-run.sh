@@ -49,7 +49,24 @@ server_running() {
 
 # Wine's background processes keep the output of the program that started them until the
 # server ends, a few seconds after the last program; started here with no output, they cannot
-# hold up a caller's pipe.
-server_running || wine cmd /c exit < /dev/null > /dev/null 2>&1
+# hold up a caller's pipe. If this fails, the program's own start brings the server up.
+if ! server_running; then
+    wine cmd /c exit < /dev/null > /dev/null 2>&1 \
+        || echo "wine-run.sh: wine's server could not be started ahead of $1 (status $?)" >&2
+fi
 
-wine "$@" | sed 's/\r$//'
+# A program that ends in failure without printing a line never got to run: a test program prints
+# before its first test. Wine has been seen to end a test program that way once, in 0.16 s and
+# with nothing on stderr either (its messages are off). Such a start is tried once more, and says so.
+printed="$(mktemp)"
+trap 'rm -f "$printed"' EXIT
+run_program() { wine "$@" | sed 's/\r$//' | tee "$printed"; }
+
+status=0
+run_program "$@" || status=$?
+if [ "$status" -ne 0 ] && [ ! -s "$printed" ]; then
+    echo "wine-run.sh: $1 ended with status $status before printing anything; starting it once more" >&2
+    status=0
+    run_program "$@" || status=$?
+fi
+exit "$status"
