@@ -57,7 +57,8 @@ fi
 
 # A program that ends in failure without printing a line never got to run: a test program prints
 # before its first test. Wine has been seen to end a test program that way once, in 0.16 s and
-# with nothing on stderr either (its messages are off). Such a start is tried once more, and says so.
+# with nothing on stderr either (its messages are off). Such a start is tried once more, and says so
+# on stderr and in <prefix folder>.retries, which outlives a test whose output nobody sees.
 printed="$(mktemp)"
 trap 'rm -f "$printed"' EXIT
 run_program() { wine "$@" | sed 's/\r$//' | tee "$printed"; }
@@ -65,7 +66,8 @@ run_program() { wine "$@" | sed 's/\r$//' | tee "$printed"; }
 status=0
 run_program "$@" || status=$?
 if [ "$status" -ne 0 ] && [ ! -s "$printed" ]; then
-    echo "wine-run.sh: $1 ended with status $status before printing anything; starting it once more" >&2
+    echo "wine-run.sh: $1 ended with status $status before printing anything; starting it once more" \
+        | tee -a "$prefix.retries" >&2
     status=0
     run_program "$@" || status=$?
 fi

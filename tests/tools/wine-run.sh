@@ -32,7 +32,7 @@ failures=0
 row() {
     local behaviours="$1" status="$2" starts="$3" stdout="$4" note="$5"
     local got=0
-    rm -f "$scratch/calls"
+    rm -f "$scratch/calls" "$scratch/prefix.retries"
     PATH="$scratch/bin:$PATH" CALLS="$scratch/calls" BEHAVIOURS="$behaviours" \
         bash "$wine_run" "$scratch/prefix" test.exe --flag > "$scratch/stdout" 2> "$scratch/stderr" || got=$?
     local problems=()
@@ -41,7 +41,11 @@ row() {
     grep -qxF "test.exe --flag" "$scratch/calls" || problems+=("the arguments did not reach wine")
     [ "$(cat "$scratch/stdout")" = "$stdout" ] || problems+=("stdout '$(cat -A "$scratch/stdout")', not '$stdout'")
     local said=no
-    grep -q "test.exe ended with status .* before printing anything; starting it once more" "$scratch/stderr" && said=yes
+    local note_text="test.exe ended with status .* before printing anything; starting it once more"
+    grep -q "$note_text" "$scratch/stderr" && said=yes
+    local logged=no
+    grep -qs "$note_text" "$scratch/prefix.retries" && logged=yes
+    [ "$logged" = "$said" ] || problems+=("note in prefix.retries: $logged, on stderr: $said")
     [ "$said" = "$note" ] || problems+=("note on stderr: $said, not $note")
     if [ ${#problems[@]} -eq 0 ]; then
         echo "ok: $behaviours"
