@@ -78,6 +78,18 @@ namespace
         return {};
     }
 
+    // A LIST INFO chunk naming the software that wrote the file, as many writers put after the audio.
+    juce::MemoryBlock listChunk()
+    {
+        juce::MemoryOutputStream list;
+        list.write ("LIST", 4);
+        list.writeInt (4 + 8 + 14);
+        list.write ("INFOISFT", 8);
+        list.writeInt (14);
+        list.write ("Lavf60.16.100", 14);
+        return list.getMemoryBlock();
+    }
+
     juce::MemoryBlock tonePcm (int frames)
     {
         juce::MemoryOutputStream pcm;
@@ -261,6 +273,7 @@ TEST (Render, RendersTheAudioTheFileHoldsWhateverItsHeaderSays)
         { "sizes-left-at-FFFFFFFF.wav", wav (sizeLeftOpen, sizeLeftOpen), nullptr },
         { "promises-10-times-what-it-holds.wav", wav (36 + 10 * bytes, 10 * bytes), cutShort },
         { "sizes-left-at-0.wav", wav (0, 0), nullptr },
+        { "data-size-0-and-riff-size-ending-at-the-data.wav", wav (36, 0), nullptr },
         { "data-chunk-before-fmt-chunk.wav", wav (36 + bytes, bytes, true), nullptr },
         { "promises-10-times-what-it-holds.aiff", [&pcm] (const juce::File& file) { writeAiff (file, 10 * frames, pcm); }, cutShort },
     };
@@ -290,6 +303,8 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
     (scratch / "folder.wav").createDirectory();
     writeWav (scratch / "partial-frame.wav", sizeLeftOpen, sizeLeftOpen, juce::MemoryBlock (frameBytes - 1, true));
     writeAiff (scratch / "two-bit.aiff", 100, tonePcm (100), 2);
+    const auto list = listChunk();
+    writeWav (scratch / "empty-data-then-list.wav", 36 + (juce::uint32) list.getSize(), 0, list);
 
     struct Case
     {
@@ -303,6 +318,7 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
         { "empty.wav", "is not an audio file" },
         { "partial-frame.wav", "holds no audio: not one whole sample frame" },
         { "two-bit.aiff", "is not an audio file" },
+        { "empty-data-then-list.wav", "holds no audio: not one whole sample frame" },
     };
     for (const auto& c : cases)
     {

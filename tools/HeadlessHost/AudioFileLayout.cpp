@@ -58,6 +58,7 @@ std::optional<AudioFileLayout> readAudioFileLayout (juce::InputStream& in)
     if (wav && ! rf64 && isLeftOpen (containerSize))
         layout.openSizes.push_back ({ 4, asSize (fileSize - 8) });
 
+    juce::int64 riffSize = containerSize; // RF64 keeps its own in ds64
     juce::int64 rf64DataSize = 0;
     std::optional<juce::int64> commBytes; // the frames an AIFF file's COMM chunk counts, in bytes
     while (in.getPosition() + 8 <= fileSize)
@@ -68,7 +69,7 @@ std::optional<AudioFileLayout> readAudioFileLayout (juce::InputStream& in)
 
         if (rf64 && isId (id, "ds64"))
         {
-            in.skipNextBytes (8); // the RIFF size
+            riffSize = in.readInt64();
             rf64DataSize = in.readInt64();
         }
         else if (wav && isId (id, "data"))
@@ -77,8 +78,11 @@ std::optional<AudioFileLayout> readAudioFileLayout (juce::InputStream& in)
             layout.heldBytes = fileSize - start;
             // In RF64 a data size of FFFFFFFF points to the one in ds64.
             const auto declared = rf64 && size == largestSize ? rf64DataSize : (juce::int64) size;
-            const bool leftOpen = declared <= 0 || (! rf64 && size == largestSize);
-            layout.declaredBytes = leftOpen ? layout.heldBytes : declared;
+            // A data size of 0 stands for "to the end" only in a file that was streamed whole: its
+            // RIFF size is open too, or ends where the audio starts. Anywhere else the chunk is empty.
+            const bool streamed = riffSize == 0 || riffSize == largestSize || riffSize + 8 == start;
+            const bool leftOpen = (! rf64 && size == largestSize) || (declared <= 0 && streamed);
+            layout.declaredBytes = leftOpen ? layout.heldBytes : juce::jmax ((juce::int64) 0, declared);
             if (leftOpen && ! rf64)
                 layout.openSizes.push_back ({ start - 4, asSize (layout.heldBytes) });
             return layout;
