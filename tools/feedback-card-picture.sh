@@ -5,7 +5,9 @@
 # With --check it makes the picture aside and compares it with the committed one instead (status
 # 1 when that is out of date, 77 without xvfb-run). It runs in a throwaway home folder with an
 # install state dated eight days back and an empty outbox, so nothing of the user's is read or
-# changed and nothing is posted anywhere.
+# changed and nothing is posted anywhere. The card's SEND button is drawn in JUCE's default
+# sans-serif, which JUCE picks from the fonts it finds; it is shown DejaVu Sans alone, so the
+# picture is the same whatever else a machine has installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +37,13 @@ fi
 
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
+mkdir "$home/fonts"
+for face in /usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold}.ttf; do
+    if ! cp "$face" "$home/fonts/" 2> /dev/null; then
+        echo "$face is missing: the picture is drawn in DejaVu Sans (Debian package fonts-dejavu-core)" >&2
+        exit 1
+    fi
+done
 folder="$home/.config/Quorvel/Kestrine Vesk Beta"
 mkdir -p "$folder"
 first_run_ms=$(( $(date +%s%3N) - 8 * 86400000 ))
@@ -44,7 +53,7 @@ printf '{\r\n  "installId": "%s",\r\n  "firstRunMs": %s,\r\n  "day7Done": false\
 picture="$committed"
 $check && picture="$home/feedback-card.png"
 
-HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+HOME="$home" XDG_CONFIG_HOME="$home/.config" JUCE_FONT_PATH="$home/fonts" \
     xvfb-run -a -s "-screen 0 1400x1400x24" "$host" editor "$bundle" --width 600 --png "$picture" > /dev/null
 
 if $check; then

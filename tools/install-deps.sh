@@ -10,7 +10,7 @@ end_if_help "$@"
 
 plugin=(cmake ninja-build ccache pkg-config g++ juce-modules-source libcurl4-gnutls-dev libcurl3-gnutls ca-certificates)
 tests=(clang-14 libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev libimagequant-dev
-       xvfb xauth openssl python3)
+       xvfb xauth openssl python3 fonts-dejavu-core fonts-liberation)
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
          googletest dpkg-dev wine wine64)
 

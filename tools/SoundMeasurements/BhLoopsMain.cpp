@@ -1,7 +1,9 @@
 // Draws the B-H loops of the three Characters at Hysteresis 0, 50 and 100 % for a 50 Hz sine,
-// from the (H, B) pairs the left channel's model publishes for the scope.
+// from the (H, B) pairs the left channel's model publishes for the scope. Its text is set in the
+// editor's embedded Figtree, so the picture is the same whatever fonts a machine has installed.
 #include "ProcessorRig.h"
 #include "ToolCommandLine.h"
+#include "editor/UiFont.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +57,7 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
     const juce::Colour colours[] { juce::Colour (0xffe1d2b5), juce::Colour (0xffc7734b), juce::Colour (0xffe04848) };
 
     g.setColour (juce::Colour (0xfff8f2ed));
-    g.setFont (20.0f);
+    g.setFont (getUiFont (20.0f, true));
     g.drawText (title, area.removeFromTop (36.0f), juce::Justification::centred);
 
     auto legend = area.removeFromBottom (30.0f);
@@ -82,7 +84,7 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
     g.drawVerticalLine ((int) plot.getCentreX(), plot.getY(), plot.getBottom());
     g.setColour (juce::Colour (0xffaba6a0));
     g.drawRect (plot);
-    g.setFont (14.0f);
+    g.setFont (getUiFont (14.0f, false));
     g.drawText ("H  " + juce::String (hMax, 1) + " A/m", plot.reduced (6.0f), juce::Justification::bottomRight);
     g.drawText ("B  " + juce::String (bMax, 4) + " T", plot.reduced (6.0f), juce::Justification::topLeft);
 
@@ -127,7 +129,7 @@ int main (int argc, char* argv[])
     juce::Graphics g (image);
     g.fillAll (juce::Colour (0xff1b1a19));
     g.setColour (juce::Colour (0xffaba6a0));
-    g.setFont (15.0f);
+    g.setFont (getUiFont (15.0f, false));
     g.drawText ("B over H in the left channel's core: 50 Hz sine at 0 dBFS, Input Gain 0 dB, oversampling 4x, 44.1 kHz",
                 image.getBounds().removeFromBottom (40), juce::Justification::centred);
 
