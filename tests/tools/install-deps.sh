@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Runs tools/install-deps.sh against apt's locks in a scratch folder (through APT_CONFIG), with
+# stand-ins for dpkg-query (nothing is installed) and apt-get (records each call and whether a
+# lock was held then), while a second process holds one of the locks as a table row says.
+#
+#   install-deps.sh <source folder>
+set -euo pipefail
+
+install_deps="$(realpath "$1")/tools/install-deps.sh"
+scratch="$(mktemp -d)"
+holder=
+trap '[ -z "$holder" ] || kill "$holder" 2> /dev/null; rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/bin" "$scratch/lists" "$scratch/archives" "$scratch/dpkg"
+touch "$scratch/lists/lock" "$scratch/archives/lock" "$scratch/dpkg/lock" "$scratch/dpkg/lock-frontend"
+cat > "$scratch/apt.conf" <<EOF
+Dir::State::lists "$scratch/lists/";
+Dir::Cache::archives "$scratch/archives/";
+Dir::State::status "$scratch/dpkg/status";
+EOF
+
+cat > "$scratch/bin/dpkg-query" <<'STAND_IN'
+#!/usr/bin/env bash
+exit 1
+STAND_IN
+cat > "$scratch/bin/sudo" <<'STAND_IN'
+#!/usr/bin/env bash
+exec "$@"
+STAND_IN
+# Each word of BEHAVIOURS is one call: "ok" succeeds, "fail" fails, "race" fails as apt-get does
+# when another apt-get took the package lists' lock just before it, and leaves that lock held
+# for a second.
+cat > "$scratch/bin/apt-get" <<'STAND_IN'
+#!/usr/bin/env bash
+held=free
+[ -e "$SCRATCH/holding" ] && held=held
+echo "$1 $held" >> "$SCRATCH/calls"
+set -- $BEHAVIOURS
+shift $(($(wc -l < "$SCRATCH/calls") - 1))
+[ "$1" = fail ] && exit 100
+if [ "$1" = race ]; then
+    "$SCRATCH/hold" lists/lock 1 &
+    until [ -e "$SCRATCH/holding" ]; do sleep 0.05; done
+    echo "E: Could not get lock $SCRATCH/lists/lock" >&2
+    exit 100
+fi
+STAND_IN
+# hold <lock> <seconds>: holds a lock as apt does (fcntl), with a file saying so while it does.
+cat > "$scratch/hold" <<'HOLD'
+#!/usr/bin/env python3
+import fcntl, os, sys, time
+scratch = os.environ["SCRATCH"]
+with open(os.path.join(scratch, sys.argv[1]), "w") as lock:
+    fcntl.lockf(lock, fcntl.LOCK_EX)
+    open(os.path.join(scratch, "holding"), "w").close()
+    time.sleep(float(sys.argv[2]))
+    os.remove(os.path.join(scratch, "holding"))
+HOLD
+chmod +x "$scratch/bin/"* "$scratch/hold"
+
+failures=0
+# row <lock:seconds held from the start, or -> <wait bound> <behaviours> <expected status>
+#     <expected calls> <expected message: none, waiting:<lock> or gave-up:<lock>>
+row() {
+    local start="$1" bound="$2" behaviours="$3" status="$4" calls="$5" message="$6"
+    local got=0
+    rm -f "$scratch/calls" "$scratch/holding"
+    touch "$scratch/calls"
+    holder=
+    if [ "$start" != - ]; then
+        SCRATCH="$scratch" "$scratch/hold" "${start%:*}" "${start#*:}" &
+        holder=$!
+        until [ -e "$scratch/holding" ]; do sleep 0.05; done
+    fi
+    PATH="$scratch/bin:$PATH" APT_CONFIG="$scratch/apt.conf" SCRATCH="$scratch" BEHAVIOURS="$behaviours" \
+        KV_APT_LOCK_WAIT_SECONDS="$bound" bash "$install_deps" tests > /dev/null 2> "$scratch/stderr" || got=$?
+    [ -z "$holder" ] || kill "$holder" 2> /dev/null || true
+    wait
+
+    local problems=()
+    [ "$got" -eq "$status" ] || problems+=("status $got, not $status")
+    [ "$(paste -sd, "$scratch/calls")" = "$calls" ] || problems+=("apt-get calls '$(paste -sd, "$scratch/calls")', not '$calls'")
+    local lock="$scratch/${message#*:}" holder_name="process [0-9]* (python3)"
+    local said=()
+    grep -q "^install-deps.sh: waiting for $lock, held by $holder_name" "$scratch/stderr" && said+=(waiting)
+    grep -q "^install-deps.sh: gave up after $bound s: $lock is still held by $holder_name" "$scratch/stderr" && said+=(gave-up)
+    local lines
+    lines=$(grep -c "^install-deps.sh:" "$scratch/stderr" || true)
+    case "${message%%:*}" in
+        none) [ "$lines" -eq 0 ] || problems+=("said: $(cat "$scratch/stderr")") ;;
+        waiting) [ "${said[*]}" = waiting ] && [ "$lines" -eq 1 ] || problems+=("said: $(cat "$scratch/stderr")") ;;
+        gave-up) [ "${said[*]}" = "waiting gave-up" ] && [ "$lines" -eq 2 ] || problems+=("said: $(cat "$scratch/stderr")") ;;
+    esac
+    if [ ${#problems[@]} -eq 0 ]; then
+        echo "ok: $start, bound $bound s, $behaviours"
+    else
+        echo "FAIL: $start, bound $bound s, $behaviours: $(IFS=";"; echo "${problems[*]}")"
+        failures=$((failures + 1))
+    fi
+}
+
+row -                    5 "ok ok"      0 "update free,install free"             none
+row lists/lock:2         5 "ok ok"      0 "update free,install free"             waiting:lists/lock
+row dpkg/lock-frontend:2 5 "ok ok"      0 "update free,install free"             waiting:dpkg/lock-frontend
+row archives/lock:9      2 "ok ok"      1 ""                                     gave-up:archives/lock
+row -                    5 "fail"       100 "update free"                        none
+row -                    5 "race ok ok" 0 "update free,update free,install free" waiting:lists/lock
+
+[ "$failures" -eq 0 ]
