@@ -8,7 +8,7 @@ namespace
 
     juce::uint32 readId (juce::InputStream& in) { return (juce::uint32) in.readInt(); }
     bool isId (juce::uint32 id, const char* name) { return id == juce::ByteOrder::littleEndianInt (name); }
-    bool isLeftOpen (juce::uint32 size) { return size == 0 || size == largestSize; }
+    bool isLeftOpen (juce::int64 size) { return size == 0 || size == largestSize; }
     juce::uint32 asSize (juce::int64 bytes) { return (juce::uint32) juce::jmin (bytes, (juce::int64) largestSize); }
 
     class OpenSizesFilledIn : public juce::InputStream
@@ -80,7 +80,7 @@ std::optional<AudioFileLayout> readAudioFileLayout (juce::InputStream& in)
             const auto declared = rf64 && size == largestSize ? rf64DataSize : (juce::int64) size;
             // A data size of 0 stands for "to the end" only in a file that was streamed whole: its
             // RIFF size is open too, or ends where the audio starts. Anywhere else the chunk is empty.
-            const bool streamed = riffSize == 0 || riffSize == largestSize || riffSize + 8 == start;
+            const bool streamed = isLeftOpen (riffSize) || riffSize + 8 == start;
             const bool leftOpen = (! rf64 && size == largestSize) || (declared <= 0 && streamed);
             layout.declaredBytes = leftOpen ? layout.heldBytes : juce::jmax ((juce::int64) 0, declared);
             if (leftOpen && ! rf64)
