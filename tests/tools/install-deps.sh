@@ -83,13 +83,14 @@ row() {
     local said=()
     grep -q "^install-deps.sh: waiting for $lock, held by $holder_name" "$scratch/stderr" && said+=(waiting)
     grep -q "^install-deps.sh: gave up after $bound s: $lock is still held by $holder_name" "$scratch/stderr" && said+=(gave-up)
-    local lines
-    lines=$(grep -c "^install-deps.sh:" "$scratch/stderr" || true)
+    local expected lines
     case "${message%%:*}" in
-        none) [ "$lines" -eq 0 ] || problems+=("said: $(cat "$scratch/stderr")") ;;
-        waiting) [ "${said[*]}" = waiting ] && [ "$lines" -eq 1 ] || problems+=("said: $(cat "$scratch/stderr")") ;;
-        gave-up) [ "${said[*]}" = "waiting gave-up" ] && [ "$lines" -eq 2 ] || problems+=("said: $(cat "$scratch/stderr")") ;;
+        none) expected= ;;
+        waiting) expected=waiting ;;
+        gave-up) expected="waiting gave-up" ;;
     esac
+    lines=$(grep -c "^install-deps.sh:" "$scratch/stderr" || true)
+    [ "${said[*]}" = "$expected" ] && [ "$lines" -eq "${#said[@]}" ] || problems+=("said: $(cat "$scratch/stderr")")
     if [ ${#problems[@]} -eq 0 ]; then
         echo "ok: $start, bound $bound s, $behaviours"
     else
