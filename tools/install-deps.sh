@@ -70,15 +70,16 @@ wait_for_apt_locks() {
     local held lock pid started=$SECONDS said=false
     while held=$(held_lock); [ -n "$held" ]; do
         lock="${held% *}" pid="${held##* }"
-        if [ $((SECONDS - started)) -ge "$lock_wait_seconds" ]; then
-            echo "install-deps.sh: gave up after $lock_wait_seconds s: $lock is still held by $(describe_holder "$pid");" \
-                 "run this again once it has finished" >&2
-            exit 1
-        fi
+        # Said before the bound is checked, so even a machine too slow to look twice says why it stops.
         if ! $said; then
             echo "install-deps.sh: waiting for $lock, held by $(describe_holder "$pid")" \
                  "(apt is busy, perhaps with its daily update); giving up after $lock_wait_seconds s" >&2
             said=true
+        fi
+        if [ $((SECONDS - started)) -ge "$lock_wait_seconds" ]; then
+            echo "install-deps.sh: gave up after $lock_wait_seconds s: $lock is still held by $(describe_holder "$pid");" \
+                 "run this again once it has finished" >&2
+            exit 1
         fi
         sleep 1
     done

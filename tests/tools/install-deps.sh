@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Runs tools/install-deps.sh against apt's locks in a scratch folder (through APT_CONFIG), with
 # stand-ins for dpkg-query (nothing is installed) and apt-get (records each call and whether a
-# lock was held then), while a second process holds one of the locks as a table row says.
+# lock was held then), while a second process holds one of the locks as a table row says. A holder
+# lets go on an event, never after a fixed time, so a slow machine cannot change what a row sees.
 #
 #   install-deps.sh <source folder>
 set -euo pipefail
 
 install_deps="$(realpath "$1")/tools/install-deps.sh"
 scratch="$(mktemp -d)"
-holder=
-trap '[ -z "$holder" ] || kill "$holder" 2> /dev/null; rm -rf "$scratch"' EXIT
+trap 'touch "$scratch/release"; wait; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/bin" "$scratch/lists" "$scratch/archives" "$scratch/dpkg"
 touch "$scratch/lists/lock" "$scratch/archives/lock" "$scratch/dpkg/lock" "$scratch/dpkg/lock-frontend"
 cat > "$scratch/apt.conf" <<EOF
@@ -28,7 +28,7 @@ exec "$@"
 STAND_IN
 # Each word of BEHAVIOURS is one call: "ok" succeeds, "fail" fails, "race" fails as apt-get does
 # when another apt-get took the package lists' lock just before it, and leaves that lock held
-# for a second.
+# until the script says it is waiting.
 cat > "$scratch/bin/apt-get" <<'STAND_IN'
 #!/usr/bin/env bash
 held=free
@@ -38,42 +38,52 @@ set -- $BEHAVIOURS
 shift $(($(wc -l < "$SCRATCH/calls") - 1))
 [ "$1" = fail ] && exit 100
 if [ "$1" = race ]; then
-    "$SCRATCH/hold" lists/lock 1 &
+    "$SCRATCH/hold" lists/lock waiting &
     until [ -e "$SCRATCH/holding" ]; do sleep 0.05; done
     echo "E: Could not get lock $SCRATCH/lists/lock" >&2
     exit 100
 fi
 STAND_IN
-# hold <lock> <seconds>: holds a lock as apt does (fcntl), with a file saying so while it does.
+# hold <lock> waiting|end: holds a lock as apt does (fcntl), with a file saying so while it does,
+# until the script has said it is waiting, or until the row has ended (the release file).
 cat > "$scratch/hold" <<'HOLD'
 #!/usr/bin/env python3
 import fcntl, os, sys, time
 scratch = os.environ["SCRATCH"]
+def said_waiting():
+    try:
+        with open(os.path.join(scratch, "stderr")) as said:
+            return "install-deps.sh: waiting for" in said.read()
+    except FileNotFoundError:
+        return False
+def released():
+    return os.path.exists(os.path.join(scratch, "release")) or (sys.argv[2] == "waiting" and said_waiting())
 with open(os.path.join(scratch, sys.argv[1]), "w") as lock:
     fcntl.lockf(lock, fcntl.LOCK_EX)
     open(os.path.join(scratch, "holding"), "w").close()
-    time.sleep(float(sys.argv[2]))
+    while not released():
+        time.sleep(0.02)
     os.remove(os.path.join(scratch, "holding"))
 HOLD
 chmod +x "$scratch/bin/"* "$scratch/hold"
 
 failures=0
-# row <lock:seconds held from the start, or -> <wait bound> <behaviours> <expected status>
+# row <lock:until held from the start (see hold), or -> <wait bound> <behaviours> <expected status>
 #     <expected calls> <expected message: none, waiting:<lock> or gave-up:<lock>>
 row() {
     local start="$1" bound="$2" behaviours="$3" status="$4" calls="$5" message="$6"
     local got=0
-    rm -f "$scratch/calls" "$scratch/holding"
+    rm -f "$scratch/calls" "$scratch/holding" "$scratch/release" "$scratch/stderr"
     touch "$scratch/calls"
-    holder=
     if [ "$start" != - ]; then
         SCRATCH="$scratch" "$scratch/hold" "${start%:*}" "${start#*:}" &
-        holder=$!
         until [ -e "$scratch/holding" ]; do sleep 0.05; done
     fi
     PATH="$scratch/bin:$PATH" APT_CONFIG="$scratch/apt.conf" SCRATCH="$scratch" BEHAVIOURS="$behaviours" \
         KV_APT_LOCK_WAIT_SECONDS="$bound" bash "$install_deps" tests > /dev/null 2> "$scratch/stderr" || got=$?
-    [ -z "$holder" ] || kill "$holder" 2> /dev/null || true
+    # Also lets go of a lock the race's apt-get took, which is no child of this shell.
+    touch "$scratch/release"
+    while [ -e "$scratch/holding" ]; do sleep 0.02; done
     wait
 
     local problems=()
@@ -99,11 +109,13 @@ row() {
     fi
 }
 
-row -                    5 "ok ok"      0 "update free,install free"             none
-row lists/lock:2         5 "ok ok"      0 "update free,install free"             waiting:lists/lock
-row dpkg/lock-frontend:2 5 "ok ok"      0 "update free,install free"             waiting:dpkg/lock-frontend
-row archives/lock:9      2 "ok ok"      1 ""                                     gave-up:archives/lock
-row -                    5 "fail"       100 "update free"                        none
-row -                    5 "race ok ok" 0 "update free,update free,install free" waiting:lists/lock
+# The bound of 600 s is never reached on any machine; the give-up row's holder keeps its lock
+# until the script has ended, so the short bound there is what ends it.
+row -                          600 "ok ok"      0   "update free,install free"             none
+row lists/lock:waiting         600 "ok ok"      0   "update free,install free"             waiting:lists/lock
+row dpkg/lock-frontend:waiting 600 "ok ok"      0   "update free,install free"             waiting:dpkg/lock-frontend
+row archives/lock:end          2   "ok ok"      1   ""                                     gave-up:archives/lock
+row -                          600 "fail"       100 "update free"                          none
+row -                          600 "race ok ok" 0   "update free,update free,install free" waiting:lists/lock
 
 [ "$failures" -eq 0 ]
