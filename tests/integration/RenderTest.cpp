@@ -17,22 +17,27 @@ namespace
     }
 
     constexpr juce::uint32 sizeLeftOpen = 0xffffffff;
-    constexpr int frameBytes = 4; // 16-bit stereo
+    struct SampleFormat
+    {
+        short channels, bits;
+        juce::uint32 frameBytes() const { return (juce::uint32) (channels * bits / 8); }
+    };
+    constexpr SampleFormat stereo16 { 2, 16 }, stereo24 { 2, 24 }, mono24 { 1, 24 };
 
-    // 16-bit stereo at 48 kHz with the RIFF and data sizes given, as a streaming writer, a
-    // recording cut short or a rare writer leaves them.
+    // 48 kHz audio with the RIFF and data sizes given, as a streaming writer, a recording cut
+    // short or a rare writer leaves them.
     void writeWav (const juce::File& file, juce::uint32 riffSize, juce::uint32 dataSize, const juce::MemoryBlock& pcm,
-                   bool dataBeforeFmt = false)
+                   bool dataBeforeFmt = false, SampleFormat format = stereo16)
     {
         juce::MemoryOutputStream fmt, data, wav;
         fmt.write ("fmt ", 4);
         fmt.writeInt (16);
         fmt.writeShort (1);
-        fmt.writeShort (2);
+        fmt.writeShort (format.channels);
         fmt.writeInt (48000);
-        fmt.writeInt (48000 * frameBytes);
-        fmt.writeShort (frameBytes);
-        fmt.writeShort (16);
+        fmt.writeInt (48000 * (int) format.frameBytes());
+        fmt.writeShort ((short) format.frameBytes());
+        fmt.writeShort (format.bits);
         data.write ("data", 4);
         data.writeInt ((int) dataSize);
         data << pcm;
@@ -44,25 +49,51 @@ namespace
         ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
     }
 
-    // The same audio as AIFF, with a header that promises `promisedFrames` of `bitsPerSample`.
-    void writeAiff (const juce::File& file, juce::uint32 promisedFrames, const juce::MemoryBlock& pcm, short bitsPerSample = 16)
+    // The same as RF64 streamed into a pipe: its sizes left at FFFFFFFF and its ds64 chunk at zeros.
+    void writeStreamedRf64 (const juce::File& file, const juce::MemoryBlock& pcm)
     {
-        const auto promisedBytes = promisedFrames * frameBytes;
+        writeWav (file, sizeLeftOpen, sizeLeftOpen, pcm);
+        juce::MemoryBlock wav;
+        ASSERT_TRUE (file.loadFileAsData (wav));
+        wav.copyFrom ("RF64", 0, 4);
+        juce::MemoryOutputStream ds64;
+        ds64.write ("ds64", 4);
+        ds64.writeInt (28);
+        ds64.writeRepeatedByte (0, 28);
+        wav.insert (ds64.getData(), ds64.getDataSize(), 12);
+        ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getSize()));
+    }
+
+    // An AIFF header's sizes: of the FORM, of the frames COMM counts and of the SSND chunk.
+    struct AiffSizes
+    {
+        juce::uint32 form, frames, sound;
+    };
+
+    // The sizes of a whole header that promises `frames` frames.
+    AiffSizes promising (juce::uint32 frames, SampleFormat format = stereo16)
+    {
+        const auto bytes = frames * format.frameBytes();
+        return { 46 + bytes, frames, 8 + bytes };
+    }
+
+    // 48 kHz audio as AIFF, its samples already big-endian, with the header's sizes given.
+    void writeAiff (const juce::File& file, AiffSizes sizes, const juce::MemoryBlock& pcm, SampleFormat format = stereo16)
+    {
         juce::MemoryOutputStream aiff;
         aiff.write ("FORM", 4);
-        aiff.writeIntBigEndian ((int) (46 + promisedBytes));
+        aiff.writeIntBigEndian ((int) sizes.form);
         aiff.write ("AIFFCOMM", 8);
         aiff.writeIntBigEndian (18);
-        aiff.writeShortBigEndian (2);
-        aiff.writeIntBigEndian ((int) promisedFrames);
-        aiff.writeShortBigEndian (bitsPerSample);
+        aiff.writeShortBigEndian (format.channels);
+        aiff.writeIntBigEndian ((int) sizes.frames);
+        aiff.writeShortBigEndian (format.bits);
         const unsigned char rate[10] = { 0x40, 0x0e, 0xbb, 0x80 }; // 48000 as an 80-bit float
         aiff.write (rate, sizeof (rate));
         aiff.write ("SSND", 4);
-        aiff.writeIntBigEndian ((int) (8 + promisedBytes));
+        aiff.writeIntBigEndian ((int) sizes.sound);
         aiff.writeInt64 (0); // offset and block size
-        for (size_t i = 0; i + 1 < pcm.getSize(); i += 2)
-            aiff << pcm[i + 1] << pcm[i];
+        aiff << pcm;
         ASSERT_TRUE (file.replaceWithData (aiff.getData(), aiff.getDataSize()));
     }
 
@@ -90,12 +121,18 @@ namespace
         return list.getMemoryBlock();
     }
 
-    juce::MemoryBlock tonePcm (int frames)
+    // A tone in 16-bit samples, or wider ones that hold the same 16 bits at their top.
+    juce::MemoryBlock tonePcm (int frames, SampleFormat format = stereo16, bool bigEndian = false)
     {
+        const auto sampleBytes = format.bits / 8;
         juce::MemoryOutputStream pcm;
         for (int i = 0; i < frames; ++i)
-            for (int channel = 0; channel < 2; ++channel)
-                pcm.writeShort ((short) (16000.0 * std::sin (0.05 * i + channel)));
+            for (int channel = 0; channel < format.channels; ++channel)
+            {
+                const auto sample = (short) (16000.0 * std::sin (0.05 * i + channel)) * (1 << (8 * (sampleBytes - 2)));
+                for (int b = 0; b < sampleBytes; ++b)
+                    pcm.writeByte ((char) (sample >> (8 * (bigEndian ? sampleBytes - 1 - b : b))));
+            }
         return pcm.getMemoryBlock();
     }
 
@@ -246,8 +283,9 @@ TEST (Render, ResamplesToTheRequestedRate)
     EXPECT_EQ (written.samples.getNumSamples(), 9600);
 }
 
-// A streamed WAV leaves its sizes at 0 or FFFFFFFF; a recording (WAV or AIFF) cut short promises
-// more than it holds. The render is what the file holds, sample for sample (Bypass on).
+// A streamed WAV or AIFF file leaves its sizes at 0 or FFFFFFFF, or at a length that its writer
+// uses for "unknown"; a recording (WAV or AIFF) cut short promises more than it holds. The render
+// is what the file holds, sample for sample (Bypass on).
 TEST (Render, RendersTheAudioTheFileHoldsWhateverItsHeaderSays)
 {
     ScratchFolder scratch;
@@ -257,25 +295,53 @@ TEST (Render, RendersTheAudioTheFileHoldsWhateverItsHeaderSays)
     writeWav (scratch / "reference.wav", 36 + bytes, bytes, pcm);
     const auto reference = readWavFile (scratch / "reference.wav");
 
-    const auto wav = [&pcm] (juce::uint32 riffSize, juce::uint32 dataSize, bool dataBeforeFmt = false) {
-        return [=, &pcm] (const juce::File& file) { writeWav (file, riffSize, dataSize, pcm, dataBeforeFmt); };
+    juce::AudioBuffer<float> leftOfReference (1, frames); // what a mono file of the tone holds
+    leftOfReference.copyFrom (0, 0, reference.samples, 0, 0, frames);
+
+    const auto wav = [] (juce::uint32 riffSize, juce::uint32 dataSize, bool dataBeforeFmt = false, SampleFormat format = stereo16) {
+        return [=] (const juce::File& file) { writeWav (file, riffSize, dataSize, tonePcm (frames, format), dataBeforeFmt, format); };
     };
-    const auto cutShort = "is cut short: its header promises 2.500 s (120000 frames), the file holds 0.250 s (12000 frames); "
-                          "rendering what it holds";
+    const auto aiff = [] (AiffSizes sizes, SampleFormat format = stereo16) {
+        return [=] (const juce::File& file) { writeAiff (file, sizes, tonePcm (frames, format, true), format); };
+    };
+    const auto cutShort = [] (const char* promised) {
+        return juce::String ("is cut short: its header promises ") + promised
+             + ", the file holds 0.250 s (12000 frames); rendering what it holds";
+    };
+    const auto soxAiff = promising (0x7f000000 / stereo16.frameBytes());
     struct Case
     {
         const char* input;
         std::function<void (const juce::File&)> write;
-        const char* warning;
+        juce::String warning;
+        int channels = 2;
     };
     const Case cases[] = {
-        { "normal.wav", wav (36 + bytes, bytes), nullptr },
-        { "sizes-left-at-FFFFFFFF.wav", wav (sizeLeftOpen, sizeLeftOpen), nullptr },
-        { "promises-10-times-what-it-holds.wav", wav (36 + 10 * bytes, 10 * bytes), cutShort },
-        { "sizes-left-at-0.wav", wav (0, 0), nullptr },
-        { "data-size-0-and-riff-size-ending-at-the-data.wav", wav (36, 0), nullptr },
-        { "data-chunk-before-fmt-chunk.wav", wav (36 + bytes, bytes, true), nullptr },
-        { "promises-10-times-what-it-holds.aiff", [&pcm] (const juce::File& file) { writeAiff (file, 10 * frames, pcm); }, cutShort },
+        { "normal.wav", wav (36 + bytes, bytes), {} },
+        { "sizes-left-at-FFFFFFFF.wav", wav (sizeLeftOpen, sizeLeftOpen), {} },
+        { "promises-10-times-what-it-holds.wav", wav (36 + 10 * bytes, 10 * bytes), cutShort ("2.500 s (120000 frames)") },
+        { "sizes-left-at-0.wav", wav (0, 0), {} },
+        { "data-size-0-and-riff-size-ending-at-the-data.wav", wav (36, 0), {} },
+        { "data-chunk-before-fmt-chunk.wav", wav (36 + bytes, bytes, true), {} },
+        { "promises-10-times-what-it-holds.aiff", aiff (promising (10 * frames)), cutShort ("2.500 s (120000 frames)") },
+        { "streamed-rf64-with-ds64-left-at-0.wav", [&pcm] (const juce::File& file) { writeStreamedRf64 (file, pcm); }, {} },
+        { "sizes-left-at-0.aiff", aiff ({ 0, 0, 0 }), {} },
+        // The lengths that sox and arecord declare when they write into a pipe, in headers whose
+        // RIFF or FORM ends with that much audio (sox's RIFF counts an odd data size's pad byte).
+        { "sox-length-unknown.wav", wav (36 + 0x7ffff000, 0x7ffff000), {} },
+        { "sox-length-unknown-24-bit.wav", wav (36 + 0x7fffeffc, 0x7fffeffc, false, stereo24), {} },
+        { "sox-length-unknown-24-bit-mono.wav", wav (36 + 0x7fffefff + 1, 0x7fffefff, false, mono24), {}, 1 },
+        { "arecord-length-unknown.wav", wav (36 + 0x80000000, 0x80000000), {} },
+        { "arecord-length-unknown-24-bit.wav", wav (36 + 0x80000000, 0x80000000, false, stereo24), {} },
+        { "sox-length-unknown.aiff", aiff (soxAiff), {} },
+        { "sox-length-unknown-24-bit-mono.aiff", aiff (promising (0x7f000000 / 3, mono24), mono24), {}, 1 },
+        // The same lengths where those writers would not put them are promises.
+        { "sox-16-bit-length-in-a-24-bit-file.wav", wav (36 + 0x7ffff000, 0x7ffff000, false, stereo24),
+          cutShort ("7456.526 s (357913258 frames)") },
+        { "arecord-length-and-a-chunk-after-the-data.wav", wav (36 + 0x80000000 + 26, 0x80000000),
+          cutShort ("11184.811 s (536870912 frames)") },
+        { "sox-length-and-a-chunk-after-the-sound.aiff", aiff ({ soxAiff.form + 26, soxAiff.frames, soxAiff.sound }),
+          cutShort ("11097.429 s (532676608 frames)") },
     };
     for (const auto& c : cases)
     {
@@ -285,13 +351,14 @@ TEST (Render, RendersTheAudioTheFileHoldsWhateverItsHeaderSays)
 
         const auto run = runHost (renderArguments (scratch / c.input, scratch / "out.wav", { "--param", "Bypass=On" }));
         EXPECT_EQ (run.exitCode, 0) << run.output;
-        const auto warning = c.warning != nullptr
+        const auto warning = c.warning.isNotEmpty()
                                  ? "headless-host: warning: " + (scratch / c.input).getFullPathName().quoted() + " " + c.warning + "\n"
                                  : juce::String();
         EXPECT_EQ (run.output.contains ("warning"), warning.isNotEmpty()) << run.output;
         EXPECT_TRUE (run.output.contains (warning)) << run.output;
 
-        EXPECT_EQ (firstDifference (readWavFile (scratch / "out.wav").samples, reference.samples), juce::String());
+        EXPECT_EQ (firstDifference (readWavFile (scratch / "out.wav").samples, c.channels == 1 ? leftOfReference : reference.samples),
+                   juce::String());
     }
 }
 
@@ -301,10 +368,11 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
     (scratch / "notes.wav").replaceWithText ("these are words, not samples");
     (scratch / "empty.wav").create();
     (scratch / "folder.wav").createDirectory();
-    writeWav (scratch / "partial-frame.wav", sizeLeftOpen, sizeLeftOpen, juce::MemoryBlock (frameBytes - 1, true));
-    writeAiff (scratch / "two-bit.aiff", 100, tonePcm (100), 2);
+    writeWav (scratch / "partial-frame.wav", sizeLeftOpen, sizeLeftOpen, juce::MemoryBlock (stereo16.frameBytes() - 1, true));
+    writeAiff (scratch / "two-bit.aiff", promising (100), tonePcm (100), { 2, 2 });
     const auto list = listChunk();
     writeWav (scratch / "empty-data-then-list.wav", 36 + (juce::uint32) list.getSize(), 0, list);
+    writeAiff (scratch / "empty-sound-then-list.aiff", { 46 + (juce::uint32) list.getSize(), 0, 8 }, list);
 
     struct Case
     {
@@ -319,6 +387,7 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
         { "partial-frame.wav", "holds no audio: not one whole sample frame" },
         { "two-bit.aiff", "is not an audio file" },
         { "empty-data-then-list.wav", "holds no audio: not one whole sample frame" },
+        { "empty-sound-then-list.aiff", "holds no audio: not one whole sample frame" },
     };
     for (const auto& c : cases)
     {

@@ -4,6 +4,8 @@
 
 namespace
 {
+    using OpenSize = AudioFileLayout::OpenSize;
+
     constexpr juce::uint32 largestSize = 0xffffffff;
 
     juce::uint32 readId (juce::InputStream& in) { return (juce::uint32) in.readInt(); }
@@ -11,10 +13,100 @@ namespace
     bool isLeftOpen (juce::int64 size) { return size == 0 || size == largestSize; }
     juce::uint32 asSize (juce::int64 bytes) { return (juce::uint32) juce::jmin (bytes, (juce::int64) largestSize); }
 
+    // Writing into a pipe, sox and arecord declare a length of their own in a header that is
+    // otherwise whole: its container ends with that much audio. sox declares the most whole
+    // frames within 7FFFF000 bytes (WAV) or 7F000000 (AIFF), arecord 80000000 bytes.
+    bool isWholeFramesWithin (juce::int64 bytes, juce::int64 limit, juce::int64 frameBytes)
+    {
+        return frameBytes > 0 && bytes == limit / frameBytes * frameBytes;
+    }
+
+    bool isWavLengthUnknown (juce::int64 dataBytes, juce::int64 frameBytes)
+    {
+        return dataBytes == 0x80000000 || isWholeFramesWithin (dataBytes, 0x7ffff000, frameBytes);
+    }
+
+    bool isAiffLengthUnknown (juce::int64 soundBytes, juce::int64 frameBytes)
+    {
+        return isWholeFramesWithin (soundBytes, 0x7f000000, frameBytes);
+    }
+
+    // What the walk through the chunks has found so far.
+    struct Header
+    {
+        bool aiff = false, rf64 = false;
+        juce::int64 fileSize = 0;
+        juce::int64 containerSize = 0; // RF64 keeps its own in ds64
+        juce::int64 ds64Start = 0, rf64DataSize = 0;
+        juce::int64 frameBytes = 0;
+        juce::int64 commFramesAt = 0, commFrames = 0;
+        juce::int64 soundStart = 0, soundSize = 0; // of the SSND chunk
+
+        bool isStreamed() const { return isLeftOpen (containerSize); }
+        juce::int64 containerEnd() const { return containerSize + 8; }
+        bool isSoundLeftOpen() const { return isStreamed() && isLeftOpen (soundSize); }
+
+        // Whether the container ends with a chunk that ends at `chunkEnd`, its pad byte counted
+        // or not (sox counts it in WAV, not in AIFF).
+        bool endsWith (juce::int64 chunkEnd) const
+        {
+            return containerEnd() == chunkEnd || containerEnd() == chunkEnd + (chunkEnd & 1);
+        }
+    };
+
+    void fillInContainerSize (AudioFileLayout& layout, const Header& header)
+    {
+        if (! header.isStreamed())
+            return;
+        const auto size = header.fileSize - 8;
+        layout.openSizes.push_back (header.rf64 ? OpenSize { header.ds64Start, (juce::uint64) size, 8 }
+                                                : OpenSize { 4, asSize (size), 4, header.aiff });
+    }
+
+    AudioFileLayout wavLayout (const Header& header, juce::int64 start, juce::uint32 size, AudioFileLayout layout)
+    {
+        layout.audioStart = start;
+        layout.heldBytes = header.fileSize - start;
+        // In RF64 a data size of FFFFFFFF points to the one in ds64.
+        const auto declared = header.rf64 && size == largestSize ? header.rf64DataSize : (juce::int64) size;
+        // A data size of 0 stands for "to the end" only in a file that was streamed whole: its
+        // RIFF size is open too, or ends where the audio starts. Anywhere else the chunk is empty.
+        const bool streamed = header.isStreamed() || header.containerEnd() == start;
+        const bool lengthUnknown = ! header.rf64 && header.endsWith (start + declared)
+                                && isWavLengthUnknown (declared, header.frameBytes);
+        const bool leftOpen = (! header.rf64 && size == largestSize) || (declared <= 0 && streamed) || lengthUnknown;
+        layout.declaredBytes = leftOpen ? layout.heldBytes : juce::jmax ((juce::int64) 0, declared);
+        fillInContainerSize (layout, header);
+        if (leftOpen)
+            layout.openSizes.push_back (header.rf64 ? OpenSize { header.ds64Start + 8, (juce::uint64) layout.heldBytes, 8 }
+                                                    : OpenSize { start - 4, asSize (layout.heldBytes) });
+        return layout;
+    }
+
+    // The sound's size and the frame count (COMM) both declare the length; the smaller counts.
+    AudioFileLayout aiffLayout (const Header& header, AudioFileLayout layout)
+    {
+        const auto soundEnd = header.soundStart + header.soundSize;
+        const auto soundBytes = soundEnd - layout.audioStart;
+        const auto commBytes = header.commFrames * header.frameBytes;
+        const bool lengthUnknown = header.endsWith (soundEnd) && commBytes == soundBytes
+                                && isAiffLengthUnknown (soundBytes, header.frameBytes);
+        const bool soundLeftOpen = lengthUnknown || header.isSoundLeftOpen();
+        const bool framesLeftOpen = lengthUnknown || (header.isStreamed() && isLeftOpen (header.commFrames));
+        layout.declaredBytes = juce::jmin (soundLeftOpen ? layout.heldBytes : soundBytes,
+                                           framesLeftOpen ? layout.heldBytes : commBytes);
+        fillInContainerSize (layout, header);
+        if (soundLeftOpen)
+            layout.openSizes.push_back ({ header.soundStart - 4, asSize (header.fileSize - header.soundStart), 4, true });
+        if (framesLeftOpen && header.frameBytes > 0)
+            layout.openSizes.push_back ({ header.commFramesAt, asSize (layout.heldBytes / header.frameBytes), 4, true });
+        return layout;
+    }
+
     class OpenSizesFilledIn : public juce::InputStream
     {
     public:
-        OpenSizesFilledIn (std::unique_ptr<juce::InputStream> sourceToUse, std::vector<AudioFileLayout::OpenSize> sizesToUse)
+        OpenSizesFilledIn (std::unique_ptr<juce::InputStream> sourceToUse, std::vector<OpenSize> sizesToUse)
             : source (std::move (sourceToUse)), sizes (std::move (sizesToUse))
         {
         }
@@ -29,85 +121,83 @@ namespace
             const auto start = source->getPosition();
             const auto count = source->read (destination, bytes);
             for (const auto& size : sizes)
-                for (int i = 0; i < 4; ++i)
+                for (int i = 0; i < size.bytes; ++i)
                     if (const auto at = size.offset + i - start; juce::isPositiveAndBelow (at, (juce::int64) count))
-                        static_cast<char*> (destination)[at] = (char) (size.value >> (8 * i));
+                        static_cast<char*> (destination)[at] = byteOf (size, i);
             return count;
         }
 
     private:
+        static char byteOf (const OpenSize& size, int i)
+        {
+            return (char) (size.value >> (8 * (size.bigEndian ? size.bytes - 1 - i : i)));
+        }
+
         std::unique_ptr<juce::InputStream> source;
-        std::vector<AudioFileLayout::OpenSize> sizes;
+        std::vector<OpenSize> sizes;
     };
 }
 
 std::optional<AudioFileLayout> readAudioFileLayout (juce::InputStream& in)
 {
+    Header header;
     const auto container = readId (in);
-    const bool aiff = isId (container, "FORM"), rf64 = isId (container, "RF64");
-    const auto readSize = [&in, aiff] { return (juce::uint32) (aiff ? in.readIntBigEndian() : in.readInt()); };
-    const auto containerSize = readSize();
+    header.aiff = isId (container, "FORM");
+    header.rf64 = isId (container, "RF64");
+    const auto readSize = [&in, aiff = header.aiff] { return (juce::uint32) (aiff ? in.readIntBigEndian() : in.readInt()); };
+    header.containerSize = readSize();
     const auto form = readId (in);
-    const bool wav = (rf64 || isId (container, "RIFF")) && isId (form, "WAVE");
-    if (! wav && ! (aiff && (isId (form, "AIFF") || isId (form, "AIFC"))))
+    const bool wav = (header.rf64 || isId (container, "RIFF")) && isId (form, "WAVE");
+    if (! wav && ! (header.aiff && (isId (form, "AIFF") || isId (form, "AIFC"))))
         return std::nullopt;
 
-    const auto fileSize = in.getTotalLength();
+    header.fileSize = in.getTotalLength();
     AudioFileLayout layout;
-    layout.formatName = aiff ? juce::AiffAudioFormat().getFormatName() : juce::WavAudioFormat().getFormatName();
-    if (wav && ! rf64 && isLeftOpen (containerSize))
-        layout.openSizes.push_back ({ 4, asSize (fileSize - 8) });
-
-    juce::int64 riffSize = containerSize; // RF64 keeps its own in ds64
-    juce::int64 rf64DataSize = 0;
-    std::optional<juce::int64> commBytes; // the frames an AIFF file's COMM chunk counts, in bytes
-    while (in.getPosition() + 8 <= fileSize)
+    layout.formatName = header.aiff ? juce::AiffAudioFormat().getFormatName() : juce::WavAudioFormat().getFormatName();
+    while (in.getPosition() + 8 <= header.fileSize)
     {
         const auto id = readId (in);
         const auto size = readSize();
         const auto start = in.getPosition();
 
-        if (rf64 && isId (id, "ds64"))
+        if (header.rf64 && isId (id, "ds64"))
         {
-            riffSize = in.readInt64();
-            rf64DataSize = in.readInt64();
+            header.ds64Start = start;
+            header.containerSize = in.readInt64();
+            header.rf64DataSize = in.readInt64();
+        }
+        else if (wav && isId (id, "fmt "))
+        {
+            in.skipNextBytes (12); // to the block alignment
+            header.frameBytes = (juce::uint16) in.readShort();
         }
         else if (wav && isId (id, "data"))
         {
-            layout.audioStart = start;
-            layout.heldBytes = fileSize - start;
-            // In RF64 a data size of FFFFFFFF points to the one in ds64.
-            const auto declared = rf64 && size == largestSize ? rf64DataSize : (juce::int64) size;
-            // A data size of 0 stands for "to the end" only in a file that was streamed whole: its
-            // RIFF size is open too, or ends where the audio starts. Anywhere else the chunk is empty.
-            const bool streamed = isLeftOpen (riffSize) || riffSize + 8 == start;
-            const bool leftOpen = (! rf64 && size == largestSize) || (declared <= 0 && streamed);
-            layout.declaredBytes = leftOpen ? layout.heldBytes : juce::jmax ((juce::int64) 0, declared);
-            if (leftOpen && ! rf64)
-                layout.openSizes.push_back ({ start - 4, asSize (layout.heldBytes) });
-            return layout;
+            if (header.rf64 && header.ds64Start == 0)
+                return std::nullopt; // RF64 keeps its sizes in a ds64 chunk
+            return wavLayout (header, start, size, std::move (layout));
         }
-        else if (aiff && isId (id, "COMM"))
+        else if (header.aiff && isId (id, "COMM"))
         {
             const auto channels = (juce::int64) in.readShortBigEndian();
-            const auto frames = (juce::int64) (juce::uint32) in.readIntBigEndian();
-            commBytes = frames * (channels * in.readShortBigEndian() / 8);
+            header.commFramesAt = in.getPosition();
+            header.commFrames = (juce::uint32) in.readIntBigEndian();
+            header.frameBytes = channels * in.readShortBigEndian() / 8;
         }
-        else if (aiff && isId (id, "SSND"))
+        else if (header.aiff && isId (id, "SSND"))
         {
-            const auto offset = (juce::uint32) in.readIntBigEndian();
-            layout.audioStart = start + 8 + offset;
-            layout.declaredBytes = (juce::int64) size - 8 - offset;
-            layout.heldBytes = juce::jmax ((juce::int64) 0, fileSize - layout.audioStart);
+            header.soundStart = start;
+            header.soundSize = size;
+            layout.audioStart = start + 8 + (juce::uint32) in.readIntBigEndian();
+            layout.heldBytes = juce::jmax ((juce::int64) 0, header.fileSize - layout.audioStart);
+            if (header.isSoundLeftOpen())
+                break; // the sound runs to the end of the file
         }
         in.setPosition (start + size + (size & 1));
     }
-    // An AIFF file's frame count (COMM) may come after its sound data and may be the smaller.
-    if (aiff && layout.audioStart > 0 && commBytes)
-    {
-        layout.declaredBytes = juce::jmin (layout.declaredBytes, *commBytes);
-        return layout;
-    }
+    // An AIFF file's frame count (COMM) may come after its sound data.
+    if (header.aiff && layout.audioStart > 0 && header.commFramesAt > 0)
+        return aiffLayout (header, std::move (layout));
     return std::nullopt;
 }
 

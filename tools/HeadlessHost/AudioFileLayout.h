@@ -6,20 +6,22 @@
 #include <vector>
 
 // Where the audio of a WAV or AIFF file lies, as its chunks say and as the file really is. A
-// writer that streams into a pipe cannot go back to fill in its sizes and leaves them at 0 or
-// FFFFFFFF; a recording cut short declares more than it holds. Both are read for what the file
-// holds.
+// writer that streams into a pipe cannot go back to fill in its sizes: it leaves them at 0 or
+// FFFFFFFF, or at a length of its own that stands for "unknown"; a recording cut short declares
+// more than it holds. Both are read for what the file holds.
 struct AudioFileLayout
 {
     struct OpenSize
     {
-        juce::int64 offset; // of a 32-bit size left at 0 or FFFFFFFF
-        juce::uint32 value; // what it stands for in this file
+        juce::int64 offset; // of a size field left open
+        juce::uint64 value; // what it stands for in this file
+        int bytes = 4;      // RF64 keeps 8-byte sizes in its ds64 chunk
+        bool bigEndian = false;
     };
 
     juce::String formatName; // of the JUCE format that reads this file
     juce::int64 audioStart = 0;
-    juce::int64 declaredBytes = 0; // a WAV data size left open declares what the file holds
+    juce::int64 declaredBytes = 0; // a size left open declares what the file holds
     juce::int64 heldBytes = 0;
     std::vector<OpenSize> openSizes;
 
