@@ -37,7 +37,7 @@ void PluginEditor::startFeedback()
 {
     const auto folder = processor.getFeedbackFolder();
     loadOrCreateState (folder, nowMs());
-    processor.feedbackSender->requestSend (folder, feedbackEndpointUrl);
+    processor.feedbackSender->requestSend (folder, getFeedbackEndpoint());
 
     feedbackCheckTimer = std::make_unique<kv::TimedCallback> ([this] { onFeedbackCheckTimer(); });
     feedbackCheckTimer->startTimer (feedbackCheckIntervalMs);
@@ -102,7 +102,7 @@ void PluginEditor::sendFeedback (FeedbackStage stage, const juce::File& folder, 
         unsentFeedbackText = text;
 
     // Also after a failure: an older record may still be waiting.
-    processor.feedbackSender->requestSend (folder, feedbackEndpointUrl);
+    processor.feedbackSender->requestSend (folder, getFeedbackEndpoint());
 }
 
 void PluginEditor::closeFeedbackCard()

@@ -22,6 +22,11 @@ bool isLoopbackHost (const juce::String& host)
 }
 } // namespace
 
+juce::String getFeedbackEndpoint()
+{
+    return juce::String::fromUTF8 (feedbackEndpointUrl);
+}
+
 bool isPermittedEndpoint (const juce::String& url)
 {
     const auto separator = url.indexOf ("://");

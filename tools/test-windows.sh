@@ -22,6 +22,7 @@ bash tools/build-windows.sh --target KestrineVesk_VST3 HeadlessHost \
 # One wine server and its background processes serve the whole stage (each cold start costs
 # seconds), started with no output so they hold no caller's pipe, and ended with the stage.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=C.UTF-8 # as tools/wine-run.sh: wine reads file names in the locale's character set
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # End any server of this prefix first: one left by the build's test discovery, or a persistent
 # one that an interrupted stage could not end.

@@ -18,6 +18,9 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads Unix file names in the locale's character set: in the C locale a path with a letter
+# outside ASCII names nothing, not even the program.
+export LC_ALL=C.UTF-8
 
 init_prefix() {
     wineboot -i

@@ -3,6 +3,7 @@
 #include "TestFeedbackEndpoint.h"
 
 #include "../feedback/LoopbackHttpServer.h"
+#include "feedback/FeedbackEndpoint.h"
 #include "feedback/FeedbackSender.h"
 
 namespace
@@ -283,4 +284,13 @@ TEST_F (FeedbackGlue, ARecordThatCannotBeWrittenBringsTheCardBackWithItsText)
     ASSERT_TRUE (server.waitForRequests (1, 10000));
     EXPECT_EQ (onlyRequestBody()["text"].toString(), typedText.trim());
     EXPECT_TRUE (loadState (folder).day7Done);
+}
+
+// The endpoint is a build setting in UTF-8: a host name outside ASCII must reach the sender whole.
+TEST (FeedbackEndpoint, TheConfiguredUrlIsReadAsUtf8)
+{
+    const auto url = juce::String::fromUTF8 ("https://r\xc3\xbc" "ckmeldung.example/api/feedback");
+    setTestFeedbackEndpoint (url);
+    EXPECT_EQ (getFeedbackEndpoint(), url);
+    setTestFeedbackEndpoint ({});
 }

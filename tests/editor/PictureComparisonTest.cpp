@@ -1,5 +1,6 @@
 #include "SkinFixture.h"
 
+#include "../CompiledInPath.h"
 #include "EditorRig.h"
 #include "PictureComparison.h"
 
@@ -23,7 +24,7 @@ juce::Image withLetterAfterTitle (const juce::Image& picture)
 TEST (PictureComparison, TheCurrentPicturePassesAndALetterMoreFails)
 {
     FreshUserFolder user;
-    const auto committed = juce::ImageFileFormat::loadFrom (juce::File (KV_DOCS_DIR).getChildFile ("editor-vintage.png"));
+    const auto committed = juce::ImageFileFormat::loadFrom (compiledInPath (KV_DOCS_DIR).getChildFile ("editor-vintage.png"));
     ASSERT_TRUE (committed.isValid());
 
     const auto drawn = EditorRig (true, 600).snapshot();

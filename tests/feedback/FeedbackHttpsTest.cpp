@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../CompiledInPath.h"
 #include "OutboxFixture.h"
 #include "feedback/FeedbackSender.h"
 
@@ -33,7 +34,7 @@ class TlsFront
 public:
     TlsFront (const Certificate& certificate, const Server& backend)
     {
-        const auto script = juce::File (KV_FEEDBACK_TEST_DIR).getChildFile ("tls_relay.py");
+        const auto script = compiledInPath (KV_FEEDBACK_TEST_DIR).getChildFile ("tls_relay.py");
         started = process.start ({ "python3", script.getFullPathName(), certificate.cert.getFullPathName(),
                                    certificate.key.getFullPathName(), juce::String (backend.getPort()) },
                                  juce::ChildProcess::wantStdOut);

@@ -200,7 +200,7 @@ TEST (FeedbackSender, OnlyHttpsOrLoopbackHttpIsEverContacted)
         EXPECT_EQ (isPermittedEndpoint (c.url), c.permitted) << c.url;
 
     EXPECT_TRUE (isPermittedEndpoint (feedbackEndpointUrl)) << feedbackEndpointUrl;
-    EXPECT_TRUE (juce::String (feedbackEndpointUrl).endsWith ("/api/feedback"));
+    EXPECT_TRUE (getFeedbackEndpoint().endsWith ("/api/feedback"));
 
     Outbox outbox;
     const auto record = outbox.addRecord ("r.json");

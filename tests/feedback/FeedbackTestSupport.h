@@ -28,7 +28,7 @@ public:
     explicit ScopedTimeZone (const char* tz)
     {
         if (auto* old = std::getenv ("TZ"))
-            previous = old;
+            previous = juce::String::fromUTF8 (old);
 
         setenv ("TZ", tz, 1);
         tzset();

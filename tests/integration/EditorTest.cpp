@@ -2,8 +2,6 @@
 
 #include "EditorProbe.h"
 
-#include <cstdlib>
-
 TEST (Editor, ViewAnswersSizeResizabilityAndAcceptedSizesWithoutADisplay)
 {
     const auto plugin = loadBuiltPlugin();
@@ -38,7 +36,7 @@ struct Screenshot
 // Chooses the skin the next editor opens in, the way a user's earlier switch would have.
 void keepSkinSetting (bool vintage)
 {
-    const auto settings = juce::File (std::getenv ("HOME")).getChildFile (".config/Quorvel/Kestrine Vesk.settings");
+    const auto settings = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Quorvel/Kestrine Vesk.settings");
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     juce::PropertiesFile file (settings, options);

@@ -1,5 +1,6 @@
 #include "IntegrationSupport.h"
 
+#include "../CompiledInPath.h"
 #include "../feedback/LoopbackHttpServer.h"
 
 #include <cstdlib>
@@ -9,12 +10,12 @@ namespace
 constexpr juce::int64 weekMs = 7 * 86400000LL;
 constexpr int screenshotWidth = 800;
 
-juce::File loopbackBundle() { return juce::File (KV_LOOPBACK_BUNDLE); }
+juce::File loopbackBundle() { return compiledInPath (KV_LOOPBACK_BUNDLE); }
 
 // The plug-in's per-user feedback folder under this test's own home folder.
 juce::File feedbackFolder()
 {
-    return juce::File (std::getenv ("HOME")).getChildFile (".config/Quorvel/Kestrine Vesk Beta");
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Quorvel/Kestrine Vesk Beta");
 }
 
 void writeJson (const juce::File& file, const juce::String& text)

@@ -1,12 +1,13 @@
 #include "IntegrationSupport.h"
 
 #include "Renderer.h"
+#include "../CompiledInPath.h"
 #include "../UniqueTempFolder.h"
 
 #include <thread>
 
-juce::File builtBundle() { return juce::File (KV_BUILT_BUNDLE); }
-juce::File headlessHost() { return juce::File (KV_HEADLESS_HOST); }
+juce::File builtBundle() { return compiledInPath (KV_BUILT_BUNDLE); }
+juce::File headlessHost() { return compiledInPath (KV_HEADLESS_HOST); }
 
 std::unique_ptr<HostedPlugin> loadBuiltPlugin (double sampleRate, int blockSize)
 {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 
 namespace
@@ -95,8 +94,8 @@ juce::File freshFolder (const juce::String& name)
 
 TEST (WindowsPlatform, FeedbackFolderIsInTheRoamingApplicationData)
 {
-    const auto* appData = std::getenv ("APPDATA");
-    ASSERT_NE (appData, nullptr);
+    const auto appData = juce::SystemStats::getEnvironmentVariable ("APPDATA", {});
+    ASSERT_TRUE (appData.isNotEmpty());
 
     const auto expected = juce::File (appData).getChildFile ("Quorvel").getChildFile ("Kestrine Vesk Beta");
     EXPECT_EQ (defaultFeedbackFolder().getFullPathName(), expected.getFullPathName());

@@ -12,6 +12,8 @@
 
 #if JUCE_WINDOWS
  #include <io.h>
+ #include <windows.h>
+ #include <shellapi.h>
  #define isatty _isatty
 #else
  #include <unistd.h>
@@ -193,13 +195,31 @@ namespace
         }
         return success;
     }
+
+    // Windows hands main() its arguments in the ANSI code page, which cannot hold every path;
+    // the wide command line can. Elsewhere they are UTF-8.
+    juce::StringArray commandLineArguments ([[maybe_unused]] int argc, [[maybe_unused]] char* argv[])
+    {
+        juce::StringArray arguments;
+       #if JUCE_WINDOWS
+        int count = 0;
+        if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
+        {
+            for (int i = 1; i < count; ++i)
+                arguments.add (juce::String (wide[i]));
+            LocalFree (wide);
+        }
+       #else
+        for (int i = 1; i < argc; ++i)
+            arguments.add (juce::CharPointer_UTF8 (argv[i]));
+       #endif
+        return arguments;
+    }
 }
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::CharPointer_UTF8 (argv[i]));
+    const auto arguments = commandLineArguments (argc, argv);
 
     if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "help")
     {
