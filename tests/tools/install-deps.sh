@@ -52,8 +52,8 @@ import fcntl, os, sys, time
 scratch = os.environ["SCRATCH"]
 def said_waiting():
     try:
-        with open(os.path.join(scratch, "stderr")) as said:
-            return "install-deps.sh: waiting for" in said.read()
+        with open(os.path.join(scratch, "stderr"), "rb") as said:
+            return b"install-deps.sh: waiting for" in said.read()
     except FileNotFoundError:
         return False
 def released():
