@@ -199,8 +199,9 @@ TEST (FeedbackSender, OnlyHttpsOrLoopbackHttpIsEverContacted)
     for (const auto& c : cases)
         EXPECT_EQ (isPermittedEndpoint (c.url), c.permitted) << c.url;
 
-    EXPECT_TRUE (isPermittedEndpoint (feedbackEndpointUrl)) << feedbackEndpointUrl;
-    EXPECT_TRUE (getFeedbackEndpoint().endsWith ("/api/feedback"));
+    const auto configured = getFeedbackEndpoint();
+    EXPECT_TRUE (isPermittedEndpoint (configured)) << configured;
+    EXPECT_TRUE (configured.endsWith ("/api/feedback"));
 
     Outbox outbox;
     const auto record = outbox.addRecord ("r.json");
