@@ -613,22 +613,20 @@ void PluginProcessor::applyOversamplingChange()
         rate = sampleRate;
     }
 
-    const auto blockMs = (juce::uint32) juce::jmin (400.0, std::ceil (blockSamples * 1000.0 / rate));
-    const auto lastProcess = lastProcessMs.load (std::memory_order_relaxed);
-
-    if (lastProcess != 0 && juce::Time::getMillisecondCounter() - lastProcess < 2 * blockMs + 100)
-    {
-        oversamplingHandshake.store (1);
-        const auto waitStart = juce::Time::getMillisecondCounter();
-
-        while (oversamplingHandshake.load() == 1
-               && juce::Time::getMillisecondCounter() - waitStart < 2 * blockMs + 50)
-            juce::Thread::sleep (1);
-    }
+    waitForSilence (blockSamples, rate);
 
     {
         const juce::ScopedLock lock (getCallbackLock());
-        oversamplingOff = off;
+        // The setting may have gone back during the wait, or prepareToPlay prepared for it.
+        const auto offNow = isOversamplingOff() ? 1 : 0;
+
+        if (offNow == oversamplingOff)
+        {
+            oversamplingHandshake.store (0);
+            return;
+        }
+
+        oversamplingOff = offNow;
         currentMode = getRequestedMode();
         prepareEngines();
         outputFade = 0.0f;
@@ -637,4 +635,20 @@ void PluginProcessor::applyOversamplingChange()
     }
 
     reportLatency();
+}
+
+void PluginProcessor::waitForSilence (int blockSamples, double rate)
+{
+    const auto blockMs = (juce::uint32) juce::jmin (400.0, std::ceil (blockSamples * 1000.0 / rate));
+    const auto lastProcess = lastProcessMs.load (std::memory_order_relaxed);
+
+    if (lastProcess == 0 || juce::Time::getMillisecondCounter() - lastProcess >= 2 * blockMs + 100)
+        return;
+
+    oversamplingHandshake.store (1);
+    const auto waitStart = juce::Time::getMillisecondCounter();
+
+    while (oversamplingHandshake.load() == 1
+           && juce::Time::getMillisecondCounter() - waitStart < 2 * blockMs + 50)
+        juce::Thread::sleep (1);
 }

@@ -85,6 +85,8 @@ private:
     void mixBypass (juce::AudioBuffer<float>& buffer, int start, int count, int numChannels) noexcept;
     void applyOutputFade (juce::AudioBuffer<float>& buffer, int start, int count, int numChannels) noexcept;
     void applyOversamplingChange();
+    // Asks the audio thread for silence when audio ran recently, and waits for it within a bound.
+    void waitForSilence (int blockSamples, double rate);
 
     static constexpr int dryDelayCapacity = 64;
 

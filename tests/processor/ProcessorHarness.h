@@ -117,6 +117,21 @@ inline float largestStep (const std::vector<float>& s, size_t from, size_t to)
     return step;
 }
 
+// Polls until the condition holds. The deadline only ever fails a test: false means it never held.
+template <typename Condition>
+bool waitUntil (Condition condition, std::chrono::milliseconds deadline = std::chrono::minutes (1))
+{
+    const auto giveUp = std::chrono::steady_clock::now() + deadline;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
 // Counts the latency changes a host is told about.
 struct LatencyListener : juce::AudioProcessorListener
 {
