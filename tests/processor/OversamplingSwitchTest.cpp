@@ -168,7 +168,6 @@ TEST (OversamplingSwitch, PrepareDuringTheWaitLeavesNothingToSwitch)
         auto preparedWhileWaiting = false;
         std::thread host ([&] {
             waitUntil ([&] { return Access::handshake (h.p()).load() == 1 || switchReturned; });
-            const juce::ScopedLock lock (h.p().getCallbackLock());
             preparedWhileWaiting = Access::handshake (h.p()).load() == 1;
             h.set (ParamIDs::oversampling, offWhenPrepared ? 1.0f : 0.0f);
             h.prepare (48000.0, 512);
