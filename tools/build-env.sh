@@ -6,6 +6,13 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 KV_JOBS="${KV_JOBS:-$(nproc)}"
 
+# run_ctest <ctest arguments...>: how the test command runs a suite. A test without a TIMEOUT of its
+# own is ended after 120 s and listed by name among the failures; the slowest ones take under 30 s
+# on two busy cores, so one still running then hangs, and would otherwise stall the whole command.
+run_ctest() {
+    ctest --output-on-failure -j "$KV_JOBS" --timeout 120 "$@"
+}
+
 # configure_and_build <build dir> <cmake arguments...>
 configure_and_build() {
     local dir="$1"; shift

@@ -13,7 +13,7 @@ source tools/build-env.sh
 
 echo "== Release build and tests"
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build/release --output-on-failure -j "$KV_JOBS"
+run_ctest --test-dir build/release
 
 echo "== Processor benchmark: a few seconds of it, and the README's speed tables from them"
 build/release/benchmarks/processor_benchmark --benchmark_min_time=0.01 \
@@ -28,7 +28,7 @@ configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKV_SANITIZE=address,undefined,fuzzer-no-link -DKV_SANITIZE_JUCE=OFF \
     -DKV_BUILD_BENCHMARKS=OFF -DKV_BUILD_TOOLS=OFF
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build/asan --output-on-failure -j "$KV_JOBS" -LE integration
+run_ctest --test-dir build/asan -LE integration
 
 echo "== Fuzzing the state chunk for 60 s"
 fuzz_corpus="$(mktemp -d)"
@@ -43,7 +43,9 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DKV_SANITIZE=thread -DKV_BUILD_BENCHMARKS=OFF -DKV_BUILD_TOOLS=OFF >/dev/null
 cmake --build build/tsan -j "$KV_JOBS" --target processor_thread_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/tests/processor/processor_thread_tests
+# Through ctest for the same deadline as every other test; the folder's other program is not built.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    run_ctest --test-dir build/tsan/tests/processor -E '_NOT_BUILT$' --no-tests=error
 
 echo "== Windows cross-build (MinGW-w64), tests under wine"
 bash tools/test-windows.sh

@@ -33,7 +33,7 @@ wine cmd /c exit < /dev/null > /dev/null 2>&1
 rm -f "$WINEPREFIX.retries"
 for folder in windows engine processor; do
     echo "-- tests/$folder (Windows build)"
-    ctest --test-dir "$build/tests/$folder" --output-on-failure --no-tests=error -j "$KV_JOBS"
+    run_ctest --test-dir "$build/tests/$folder" --no-tests=error
 done
 # A passing test's output is not shown, so the programs wine had to start twice are listed here.
 if [ -s "$WINEPREFIX.retries" ]; then

@@ -3,11 +3,15 @@
 # stand-ins for dpkg-query (nothing is installed) and apt-get (records each call and whether a
 # lock was held then), while a second process holds one of the locks as a table row says. A holder
 # lets go on an event, never after a fixed time, so a slow machine cannot change what a row sees.
+# Holders and the script also have deadlines, far above what any machine needs, so a broken script
+# fails its row instead of hanging the test; reaching a deadline always fails the row.
 #
 #   install-deps.sh <source folder>
 set -euo pipefail
 
 install_deps="$(realpath "$1")/tools/install-deps.sh"
+script_seconds=60
+export HOLD_SECONDS=20
 scratch="$(mktemp -d)"
 trap 'touch "$scratch/release"; wait; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/bin" "$scratch/lists" "$scratch/archives" "$scratch/dpkg"
@@ -26,9 +30,15 @@ cat > "$scratch/bin/sudo" <<'STAND_IN'
 #!/usr/bin/env bash
 exec "$@"
 STAND_IN
+# Notes how much the script had said when it went to sleep, which is how it waits.
+cat > "$scratch/bin/sleep" <<STAND_IN
+#!/usr/bin/env bash
+stat -c %s "\$SCRATCH/stderr" >> "\$SCRATCH/sleeps"
+exec "$(command -v sleep)" "\$@"
+STAND_IN
 # Each word of BEHAVIOURS is one call: "ok" succeeds, "fail" fails, "race" fails as apt-get does
 # when another apt-get took the package lists' lock just before it, and leaves that lock held
-# until the script says it is waiting.
+# until the script waits for it (see hold).
 cat > "$scratch/bin/apt-get" <<'STAND_IN'
 #!/usr/bin/env bash
 held=free
@@ -45,48 +55,76 @@ if [ "$1" = race ]; then
 fi
 STAND_IN
 # hold <lock> waiting|end: holds a lock as apt does (fcntl), with a file saying so while it does,
-# until the script has said it is waiting, or until the row has ended (the release file).
+# until the script has said it is waiting and then gone to sleep (so a script that says it waits
+# and goes on at once finds the lock still held), or until the row has ended (the release file).
+# After HOLD_SECONDS it lets go all the same and leaves the row's failure in the expired file.
 cat > "$scratch/hold" <<'HOLD'
 #!/usr/bin/env python3
-import fcntl, os, sys, time
+import fcntl, os, signal, sys, time
 scratch = os.environ["SCRATCH"]
-def said_waiting():
+lock_name, until = sys.argv[1], sys.argv[2]
+seconds = float(os.environ["HOLD_SECONDS"])
+deadline = time.monotonic() + seconds
+def read(name):
     try:
-        with open(os.path.join(scratch, "stderr"), "rb") as said:
-            return b"install-deps.sh: waiting for" in said.read()
+        with open(os.path.join(scratch, name), "rb") as file:
+            return file.read()
     except FileNotFoundError:
-        return False
+        return b""
+def slept_after_saying_waiting():
+    said = read("stderr").find(b"install-deps.sh: waiting for")
+    return said >= 0 and any(int(size) > said for size in read("sleeps").split())
 def released():
-    return os.path.exists(os.path.join(scratch, "release")) or (sys.argv[2] == "waiting" and said_waiting())
-with open(os.path.join(scratch, sys.argv[1]), "w") as lock:
+    return os.path.exists(os.path.join(scratch, "release")) or (until == "waiting" and slept_after_saying_waiting())
+# Ended with the script it was started by, it still lets go as at any other end.
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+with open(os.path.join(scratch, lock_name), "w") as lock:
     fcntl.lockf(lock, fcntl.LOCK_EX)
     open(os.path.join(scratch, "holding"), "w").close()
-    while not released():
-        time.sleep(0.02)
-    os.remove(os.path.join(scratch, "holding"))
+    try:
+        while not released():
+            if time.monotonic() > deadline:
+                awaited = "the script said it waits and slept" if until == "waiting" else "the row ended"
+                with open(os.path.join(scratch, "expired"), "a") as expired:
+                    expired.write(f"{lock_name} was let go after {seconds:g} s, before {awaited}\n")
+                break
+            time.sleep(0.02)
+    finally:
+        os.remove(os.path.join(scratch, "holding"))
 HOLD
 chmod +x "$scratch/bin/"* "$scratch/hold"
 
 failures=0
+# within <seconds> <command...>: succeeds as soon as the command does, fails if it has not after <seconds>.
+within() {
+    local give_up=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$give_up" ] || return 1
+        sleep 0.05
+    done
+}
+
 # row <lock:until held from the start (see hold), or -> <wait bound> <behaviours> <expected status>
 #     <expected calls> <expected message: none, waiting:<lock> or gave-up:<lock>>
 row() {
     local start="$1" bound="$2" behaviours="$3" status="$4" calls="$5" message="$6"
-    local got=0
-    rm -f "$scratch/calls" "$scratch/holding" "$scratch/release" "$scratch/stderr"
+    local got=0 problems=()
+    rm -f "$scratch/calls" "$scratch/holding" "$scratch/release" "$scratch/stderr" "$scratch/sleeps" "$scratch/expired"
     touch "$scratch/calls"
     if [ "$start" != - ]; then
         SCRATCH="$scratch" "$scratch/hold" "${start%:*}" "${start#*:}" &
-        until [ -e "$scratch/holding" ]; do sleep 0.05; done
+        within "$HOLD_SECONDS" test -e "$scratch/holding" || problems+=("${start%:*} was never held")
     fi
     PATH="$scratch/bin:$PATH" APT_CONFIG="$scratch/apt.conf" SCRATCH="$scratch" BEHAVIOURS="$behaviours" \
-        KV_APT_LOCK_WAIT_SECONDS="$bound" bash "$install_deps" tests > /dev/null 2> "$scratch/stderr" || got=$?
+        KV_APT_LOCK_WAIT_SECONDS="$bound" timeout "$script_seconds" bash "$install_deps" tests > /dev/null 2> "$scratch/stderr" || got=$?
+    [ "$got" -ne 124 ] || problems+=("still running after $script_seconds s")
     # Also lets go of a lock the race's apt-get took, which is no child of this shell.
     touch "$scratch/release"
-    while [ -e "$scratch/holding" ]; do sleep 0.02; done
+    within "$HOLD_SECONDS" test ! -e "$scratch/holding" || problems+=("a lock was still held after the row")
     wait
+    [ ! -s "$scratch/expired" ] || problems+=("$(cat "$scratch/expired")")
 
-    local problems=()
     [ "$got" -eq "$status" ] || problems+=("status $got, not $status")
     [ "$(paste -sd, "$scratch/calls")" = "$calls" ] || problems+=("apt-get calls '$(paste -sd, "$scratch/calls")', not '$calls'")
     local lock="$scratch/${message#*:}" holder_name="process [0-9]* (python3)"
