@@ -372,7 +372,11 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
     writeAiff (scratch / "two-bit.aiff", promising (100), tonePcm (100), { 2, 2 });
     const auto list = listChunk();
     writeWav (scratch / "empty-data-then-list.wav", 36 + (juce::uint32) list.getSize(), 0, list);
-    writeAiff (scratch / "empty-sound-then-list.aiff", { 46 + (juce::uint32) list.getSize(), 0, 8 }, list);
+    // Not streamed, so a sound size or frame count of 0 says "none", not "to the end".
+    const auto listBytes = (juce::uint32) list.getSize();
+    writeAiff (scratch / "empty-sound-then-list.aiff", { 46 + listBytes, 0, 0 }, list);
+    writeAiff (scratch / "empty-sound-counting-frames-then-list.aiff", { 46 + listBytes, listBytes / stereo16.frameBytes(), 0 }, list);
+    writeAiff (scratch / "no-frames-counted.aiff", { 46 + listBytes, 0, 8 + listBytes }, list);
 
     struct Case
     {
@@ -388,9 +392,12 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
         { "two-bit.aiff", "is not an audio file" },
         { "empty-data-then-list.wav", "holds no audio: not one whole sample frame" },
         { "empty-sound-then-list.aiff", "holds no audio: not one whole sample frame" },
+        { "empty-sound-counting-frames-then-list.aiff", "holds no audio: not one whole sample frame" },
+        { "no-frames-counted.aiff", "holds no audio: not one whole sample frame" },
     };
     for (const auto& c : cases)
     {
+        (scratch / "out.wav").deleteFile(); // what a failed row wrote
         const auto run = runHost (renderArguments (scratch / c.name, scratch / "out.wav"));
         EXPECT_EQ (run.exitCode, 1) << c.name;
         EXPECT_TRUE (run.output.contains (c.complaint)) << c.name << ": " << run.output;
