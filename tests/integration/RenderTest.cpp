@@ -1,4 +1,5 @@
 #include "IntegrationSupport.h"
+#include "Renderer.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -22,7 +23,7 @@ namespace
         short channels, bits;
         juce::uint32 frameBytes() const { return (juce::uint32) (channels * bits / 8); }
     };
-    constexpr SampleFormat stereo16 { 2, 16 }, stereo24 { 2, 24 }, mono24 { 1, 24 };
+    constexpr SampleFormat stereo16 { 2, 16 }, stereo24 { 2, 24 }, mono24 { 1, 24 }, mono8 { 1, 8 };
 
     // 48 kHz audio with the RIFF and data sizes given, as a streaming writer, a recording cut
     // short or a rare writer leaves them.
@@ -95,6 +96,21 @@ namespace
         aiff.writeInt64 (0); // offset and block size
         aiff << pcm;
         ASSERT_TRUE (file.replaceWithData (aiff.getData(), aiff.getDataSize()));
+    }
+
+    // Random bytes: samples in any integer format, and no window of them like another.
+    juce::MemoryBlock noisePcm (juce::int64 frames, SampleFormat format, int seed)
+    {
+        juce::MemoryBlock pcm ((size_t) frames * format.frameBytes());
+        juce::Random (seed).fillBitsRandomly (pcm.getData(), pcm.getSize());
+        return pcm;
+    }
+
+    juce::AudioBuffer<float> readFrames (juce::AudioFormatReader& reader, juce::int64 start, int count)
+    {
+        juce::AudioBuffer<float> frames ((int) reader.numChannels, count);
+        reader.read (&frames, 0, count, start, true, true);
+        return frames;
     }
 
     juce::String firstDifference (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
@@ -362,6 +378,67 @@ TEST (Render, RendersTheAudioTheFileHoldsWhateverItsHeaderSays)
     }
 }
 
+// ffmpeg writes AIFF files of more than 2 GiB with sizes that JUCE's reader would take as
+// negative: into a pipe with all of them at 0, into a file with its FORM size (and at 8 bits mono
+// its frame count) above 7FFFFFFF. Each opens for all of its frames, and noise written at its
+// start, across its 2 GiB mark and at its end is read where it lies. The sound between is a hole
+// in a sparse file, so the test writes next to nothing.
+TEST (Render, OpensAnAiffOfMoreThan2GiBForAllOfIt)
+{
+    ScratchFolder scratch;
+    constexpr int window = 1000;
+    constexpr juce::int64 headerBytes = 54, twoGiB = 0x80000000;
+    struct Case
+    {
+        const char* name;
+        SampleFormat format;
+        juce::int64 frames;
+        bool streamed;
+    };
+    const auto opensWhole = [&scratch] (const Case& c) {
+        const auto file = scratch / c.name;
+        const auto frameBytes = (juce::int64) c.format.frameBytes();
+        writeAiff (file, c.streamed ? AiffSizes {} : promising ((juce::uint32) c.frames, c.format), {}, c.format);
+        ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), headerBytes + c.frames * frameBytes), 0);
+
+        const juce::int64 windowStarts[] = { 0, (twoGiB - headerBytes) / frameBytes - window / 2, c.frames - window };
+        const auto noise = noisePcm (3 * window, c.format, (int) c.frames);
+        const auto windowBytes = window * frameBytes;
+        {
+            juce::FileOutputStream out (file);
+            for (int w = 0; w < 3; ++w)
+                ASSERT_TRUE (out.setPosition (headerBytes + windowStarts[w] * frameBytes)
+                             && out.write (juce::addBytesToPointer (noise.getData(), w * windowBytes), (size_t) windowBytes));
+        }
+        writeAiff (scratch / "noise.aiff", promising (3 * window, c.format), noise, c.format);
+
+        juce::String error, shortfall;
+        const auto reader = openAudioFile (file, error, shortfall);
+        ASSERT_NE (reader, nullptr) << error;
+        EXPECT_EQ (reader->lengthInSamples, c.frames);
+        EXPECT_EQ (shortfall, juce::String());
+        const auto noiseReader = openAudioFile (scratch / "noise.aiff", error, shortfall);
+        ASSERT_NE (noiseReader, nullptr) << error;
+        for (int w = 0; w < 3; ++w)
+            EXPECT_EQ (firstDifference (readFrames (*reader, windowStarts[w], window), readFrames (*noiseReader, w * window, window)),
+                       juce::String())
+                << "the window at frame " << windowStarts[w];
+    };
+    const Case cases[] = {
+        { "ffmpeg-into-a-pipe.aiff", stereo16, twoGiB / 4 + 4 * window, true },
+        { "ffmpeg-into-a-file.aiff", stereo16, twoGiB / 4 + 4 * window, false },
+        { "8-bit-mono-into-a-pipe.aiff", mono8, twoGiB + 4 * window, true },
+        { "8-bit-mono-as-long-as-32-bit-sizes-go.aiff", mono8, 0xffffffd0, false }, // a FORM size of FFFFFFFE
+        { "streamed-past-4-GiB.aiff", stereo16, 2 * twoGiB / 4 + 4 * window, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        opensWhole (c);
+        (scratch / c.name).deleteFile();
+    }
+}
+
 TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
 {
     ScratchFolder scratch;
@@ -372,7 +449,11 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
     writeAiff (scratch / "two-bit.aiff", promising (100), tonePcm (100), { 2, 2 });
     const auto list = listChunk();
     writeWav (scratch / "empty-data-then-list.wav", 36 + (juce::uint32) list.getSize(), 0, list);
-    writeAiff (scratch / "empty-sound-then-list.aiff", { 46 + (juce::uint32) list.getSize(), 0, 8 }, list);
+    // Not streamed, so a sound size or frame count of 0 says "none", not "to the end".
+    const auto listBytes = (juce::uint32) list.getSize();
+    writeAiff (scratch / "empty-sound-then-list.aiff", { 46 + listBytes, 0, 0 }, list);
+    writeAiff (scratch / "empty-sound-counting-frames-then-list.aiff", { 46 + listBytes, listBytes / stereo16.frameBytes(), 0 }, list);
+    writeAiff (scratch / "no-frames-counted.aiff", { 46 + listBytes, 0, 8 + listBytes }, list);
 
     struct Case
     {
@@ -388,9 +469,12 @@ TEST (Render, RefusesInputThatIsMissingAFolderOrNotAudio)
         { "two-bit.aiff", "is not an audio file" },
         { "empty-data-then-list.wav", "holds no audio: not one whole sample frame" },
         { "empty-sound-then-list.aiff", "holds no audio: not one whole sample frame" },
+        { "empty-sound-counting-frames-then-list.aiff", "holds no audio: not one whole sample frame" },
+        { "no-frames-counted.aiff", "holds no audio: not one whole sample frame" },
     };
     for (const auto& c : cases)
     {
+        (scratch / "out.wav").deleteFile(); // what a failed row wrote
         const auto run = runHost (renderArguments (scratch / c.name, scratch / "out.wav"));
         EXPECT_EQ (run.exitCode, 1) << c.name;
         EXPECT_TRUE (run.output.contains (c.complaint)) << c.name << ": " << run.output;

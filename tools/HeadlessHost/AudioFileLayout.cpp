@@ -4,9 +4,11 @@
 
 namespace
 {
-    using OpenSize = AudioFileLayout::OpenSize;
+    using SizeToFillIn = AudioFileLayout::SizeToFillIn;
 
     constexpr juce::uint32 largestSize = 0xffffffff;
+    // JUCE's AIFF reader takes the FORM size and the frame count as signed 32-bit numbers.
+    constexpr juce::int64 largestSignedSize = 0x7fffffff;
 
     juce::uint32 readId (juce::InputStream& in) { return (juce::uint32) in.readInt(); }
     bool isId (juce::uint32 id, const char* name) { return id == juce::ByteOrder::littleEndianInt (name); }
@@ -54,13 +56,21 @@ namespace
         }
     };
 
-    void fillInContainerSize (AudioFileLayout& layout, const Header& header)
+    void fillInWavContainerSize (AudioFileLayout& layout, const Header& header)
     {
         if (! header.isStreamed())
             return;
         const auto size = header.fileSize - 8;
-        layout.openSizes.push_back (header.rf64 ? OpenSize { header.ds64Start, (juce::uint64) size, 8 }
-                                                : OpenSize { 4, asSize (size), 4, header.aiff });
+        layout.sizesToFillIn.push_back (header.rf64 ? SizeToFillIn { header.ds64Start, (juce::uint64) size, 8 }
+                                                    : SizeToFillIn { 4, asSize (size) });
+    }
+
+    // A size left open is filled in; one above 7FFFFFFF, open or written, reaches that reader as
+    // 7FFFFFFF, and the layout keeps the whole length.
+    void fillInAiffSignedSize (AudioFileLayout& layout, juce::int64 offset, juce::int64 value, bool leftOpen)
+    {
+        if (leftOpen || value > largestSignedSize)
+            layout.sizesToFillIn.push_back ({ offset, (juce::uint64) juce::jmin (value, largestSignedSize), 4, true });
     }
 
     AudioFileLayout wavLayout (const Header& header, juce::int64 start, juce::uint32 size, AudioFileLayout layout)
@@ -76,10 +86,10 @@ namespace
                                 && isWavLengthUnknown (declared, header.frameBytes);
         const bool leftOpen = (! header.rf64 && size == largestSize) || (declared <= 0 && streamed) || lengthUnknown;
         layout.declaredBytes = leftOpen ? layout.heldBytes : juce::jmax ((juce::int64) 0, declared);
-        fillInContainerSize (layout, header);
+        fillInWavContainerSize (layout, header);
         if (leftOpen)
-            layout.openSizes.push_back (header.rf64 ? OpenSize { header.ds64Start + 8, (juce::uint64) layout.heldBytes, 8 }
-                                                    : OpenSize { start - 4, asSize (layout.heldBytes) });
+            layout.sizesToFillIn.push_back (header.rf64 ? SizeToFillIn { header.ds64Start + 8, (juce::uint64) layout.heldBytes, 8 }
+                                                        : SizeToFillIn { start - 4, asSize (layout.heldBytes) });
         return layout;
     }
 
@@ -95,18 +105,19 @@ namespace
         const bool framesLeftOpen = lengthUnknown || (header.isStreamed() && isLeftOpen (header.commFrames));
         layout.declaredBytes = juce::jmin (soundLeftOpen ? layout.heldBytes : soundBytes,
                                            framesLeftOpen ? layout.heldBytes : commBytes);
-        fillInContainerSize (layout, header);
-        if (soundLeftOpen)
-            layout.openSizes.push_back ({ header.soundStart - 4, asSize (header.fileSize - header.soundStart), 4, true });
-        if (framesLeftOpen && header.frameBytes > 0)
-            layout.openSizes.push_back ({ header.commFramesAt, asSize (layout.heldBytes / header.frameBytes), 4, true });
+        fillInAiffSignedSize (layout, 4, header.isStreamed() ? header.fileSize - 8 : header.containerSize, header.isStreamed());
+        if (header.frameBytes > 0)
+            fillInAiffSignedSize (layout, header.commFramesAt,
+                                  framesLeftOpen ? layout.heldBytes / header.frameBytes : header.commFrames, framesLeftOpen);
+        if (soundLeftOpen) // JUCE reads this size as unsigned
+            layout.sizesToFillIn.push_back ({ header.soundStart - 4, asSize (header.fileSize - header.soundStart), 4, true });
         return layout;
     }
 
-    class OpenSizesFilledIn : public juce::InputStream
+    class SizesFilledIn : public juce::InputStream
     {
     public:
-        OpenSizesFilledIn (std::unique_ptr<juce::InputStream> sourceToUse, std::vector<OpenSize> sizesToUse)
+        SizesFilledIn (std::unique_ptr<juce::InputStream> sourceToUse, std::vector<SizeToFillIn> sizesToUse)
             : source (std::move (sourceToUse)), sizes (std::move (sizesToUse))
         {
         }
@@ -128,13 +139,13 @@ namespace
         }
 
     private:
-        static char byteOf (const OpenSize& size, int i)
+        static char byteOf (const SizeToFillIn& size, int i)
         {
             return (char) (size.value >> (8 * (size.bigEndian ? size.bytes - 1 - i : i)));
         }
 
         std::unique_ptr<juce::InputStream> source;
-        std::vector<OpenSize> sizes;
+        std::vector<SizeToFillIn> sizes;
     };
 }
 
@@ -201,9 +212,9 @@ std::optional<AudioFileLayout> readAudioFileLayout (juce::InputStream& in)
     return std::nullopt;
 }
 
-std::unique_ptr<juce::InputStream> withOpenSizesFilledIn (std::unique_ptr<juce::InputStream> source, const AudioFileLayout& layout)
+std::unique_ptr<juce::InputStream> withSizesFilledIn (std::unique_ptr<juce::InputStream> source, const AudioFileLayout& layout)
 {
-    if (layout.openSizes.empty())
+    if (layout.sizesToFillIn.empty())
         return source;
-    return std::make_unique<OpenSizesFilledIn> (std::move (source), layout.openSizes);
+    return std::make_unique<SizesFilledIn> (std::move (source), layout.sizesToFillIn);
 }

@@ -11,11 +11,12 @@
 // more than it holds. Both are read for what the file holds.
 struct AudioFileLayout
 {
-    struct OpenSize
+    // A size field left open, or one that JUCE's reader would misread, and what to give it instead.
+    struct SizeToFillIn
     {
-        juce::int64 offset; // of a size field left open
-        juce::uint64 value; // what it stands for in this file
-        int bytes = 4;      // RF64 keeps 8-byte sizes in its ds64 chunk
+        juce::int64 offset;
+        juce::uint64 value;
+        int bytes = 4; // RF64 keeps 8-byte sizes in its ds64 chunk
         bool bigEndian = false;
     };
 
@@ -23,7 +24,7 @@ struct AudioFileLayout
     juce::int64 audioStart = 0;
     juce::int64 declaredBytes = 0; // a size left open declares what the file holds
     juce::int64 heldBytes = 0;
-    std::vector<OpenSize> openSizes;
+    std::vector<SizeToFillIn> sizesToFillIn;
 
     juce::int64 bytesToRead() const { return juce::jmin (declaredBytes, heldBytes); }
 };
@@ -32,6 +33,6 @@ struct AudioFileLayout
 // when the audio chunk cannot be found.
 std::optional<AudioFileLayout> readAudioFileLayout (juce::InputStream&);
 
-// The same file with its open sizes filled in, so a reader that takes the header at its word
-// finds every chunk and stops at the end of the audio.
-std::unique_ptr<juce::InputStream> withOpenSizesFilledIn (std::unique_ptr<juce::InputStream>, const AudioFileLayout&);
+// The same file with those sizes filled in, so a reader that takes the header at its word finds
+// every chunk and stops at the end of the audio.
+std::unique_ptr<juce::InputStream> withSizesFilledIn (std::unique_ptr<juce::InputStream>, const AudioFileLayout&);

@@ -139,7 +139,7 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
     stream->setPosition (0);
     std::unique_ptr<juce::InputStream> input = std::move (stream);
     if (layout)
-        input = withOpenSizesFilledIn (std::move (input), *layout);
+        input = withSizesFilledIn (std::move (input), *layout);
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (std::move (input)));
     if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0
