@@ -98,6 +98,26 @@ void expectOneDip (const std::vector<float>& out, size_t from, size_t& riseStart
         ASSERT_EQ (out[i], 1.0f) << i;
 }
 
+// Runs the switch that a set "oversampling" queued, on this thread (the message thread), while a
+// host thread takes `hostStep` as soon as the switch asks for silence; then the updates the host's
+// changes queued. `hostStep` says whether the switch was still waiting when it looked.
+template <typename HostStep>
+bool switchWhileTheHostSteps (ProcessorHarness& h, HostStep hostStep)
+{
+    std::atomic<bool> switchReturned { false };
+    auto steppedInDuringTheWait = false;
+    std::thread host ([&] {
+        waitUntil ([&] { return Access::handshake (h.p()).load() == 1 || switchReturned; });
+        steppedInDuringTheWait = hostStep();
+    });
+
+    h.p().handleUpdateNowIfNeeded();
+    switchReturned = true;
+    host.join();
+    h.p().handleUpdateNowIfNeeded();
+    return steppedInDuringTheWait;
+}
+
 // Times one switch made on the message thread, in milliseconds.
 double timeSwitch (ProcessorHarness& h, bool toOff)
 {
@@ -164,19 +184,12 @@ TEST (OversamplingSwitch, PrepareDuringTheWaitLeavesNothingToSwitch)
         h.p().addListener (&listener);
         h.set (ParamIDs::oversampling, 1.0f);
 
-        std::atomic<bool> switchReturned { false };
-        auto preparedWhileWaiting = false;
-        std::thread host ([&] {
-            waitUntil ([&] { return Access::handshake (h.p()).load() == 1 || switchReturned; });
-            preparedWhileWaiting = Access::handshake (h.p()).load() == 1;
+        const auto preparedWhileWaiting = switchWhileTheHostSteps (h, [&] {
+            const auto waiting = Access::handshake (h.p()).load() == 1;
             h.set (ParamIDs::oversampling, offWhenPrepared ? 1.0f : 0.0f);
             h.prepare (48000.0, 512);
+            return waiting;
         });
-
-        h.p().handleUpdateNowIfNeeded();
-        switchReturned = true;
-        host.join();
-        h.p().handleUpdateNowIfNeeded();
         h.p().removeListener (&listener);
 
         ASSERT_TRUE (preparedWhileWaiting) << "the host's thread came too late to prepare during the wait";
@@ -305,14 +318,12 @@ std::vector<std::vector<float>> renderAfterLoading (bool readTexts)
     if (readTexts)
     {
         auto* parameter = h.p().valueTreeState.getParameter (ParamIDs::oversampling);
-        std::atomic<bool> switchReturned { false };
-        auto readWhileWaiting = false;
         juce::StringArray texts;
 
-        std::thread host ([&] {
-            waitUntil ([&] { return Access::handshake (h.p()).load() == 1 || switchReturned; });
+        h.set (ParamIDs::oversampling, 1.0f);
+        const auto readWhileWaiting = switchWhileTheHostSteps (h, [&] {
             const juce::ScopedLock lock (h.p().getCallbackLock());
-            readWhileWaiting = Access::handshake (h.p()).load() == 1;
+            const auto waiting = Access::handshake (h.p()).load() == 1;
 
             for (int i = 0; i < 300; ++i)
             {
@@ -322,13 +333,8 @@ std::vector<std::vector<float>> renderAfterLoading (bool readTexts)
                     texts.add (parameter->getCurrentValueAsText());
                 }
             }
+            return waiting;
         });
-
-        h.set (ParamIDs::oversampling, 1.0f);
-        h.p().handleUpdateNowIfNeeded();
-        switchReturned = true;
-        host.join();
-        h.p().handleUpdateNowIfNeeded();
 
         EXPECT_TRUE (readWhileWaiting) << "the host's thread came too late to read the texts during the wait";
         EXPECT_EQ (texts.size(), 600);
